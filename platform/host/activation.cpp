@@ -1,0 +1,99 @@
+// The active window and the keyboard focus: SetFocus, SetActiveWindow,
+// SetForegroundWindow and what the shell does when a window comes to the front.
+#include "window_manager.h"
+
+#include "remote_windows.h"
+
+namespace host {
+
+void ActivateWindow(HWND handle)
+{
+    WindowManager& windows = Windows();
+    HWND previous = windows.active;
+    if (previous && previous != handle && windows.Find(previous))
+        SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
+    windows.active = handle;
+    windows.changeCount++;
+    if (handle && windows.Find(handle))
+        SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous == handle ? nullptr : previous));
+}
+
+void BringToFront(HWND handle)
+{
+    WindowManager& windows = Windows();
+    if (!windows.Find(handle))
+        return;
+    // Starting another program took the foreground from this one, so the
+    // window is deactivated first and activated again, as on the phone.
+    if (windows.active == handle)
+        ActivateWindow(nullptr);
+    ActivateWindow(handle);
+}
+
+}  // namespace host
+
+using host::Windows;
+
+HWND WINAPI SetFocus(HWND hWnd)
+{
+    host::WindowManager& windows = Windows();
+    HWND previous = windows.focus;
+    if (hWnd && !windows.Find(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if (hWnd == previous)
+        return previous;
+    if (hWnd) {
+        // The focus window's top-level window becomes the active one.
+        HWND top = windows.TopLevelOf(hWnd);
+        if (top != windows.active)
+            host::ActivateWindow(top);
+        // Activation may already have moved the focus there.
+        if (windows.focus == hWnd)
+            return previous;
+        previous = windows.focus;
+    }
+    windows.focus = hWnd;
+    windows.changeCount++;
+    if (previous && windows.Find(previous))
+        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && windows.focus == hWnd)
+        SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+HWND WINAPI GetFocus() { return Windows().focus; }
+
+HWND WINAPI GetActiveWindow() { return Windows().active; }
+
+HWND WINAPI GetForegroundWindow() { return Windows().active; }
+
+HWND WINAPI SetActiveWindow(HWND hWnd)
+{
+    host::WindowManager& windows = Windows();
+    HWND previous = windows.active;
+    HWND top = windows.TopLevelOf(hWnd);
+    if (!top) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if (top != previous)
+        host::ActivateWindow(top);
+    return previous;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND hWnd)
+{
+    // The device takes the handle with its lowest bit set to mean "and
+    // restore its last active pop-up"; handles are even, so the bit is free.
+    HWND window = reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(hWnd) & ~ULONG_PTR{1});
+    if (Windows().Find(window)) {
+        host::BringToFront(Windows().TopLevelOf(window));
+        return TRUE;
+    }
+    if (host::RequestRemoteActivation(window))
+        return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}

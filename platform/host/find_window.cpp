@@ -1,0 +1,21 @@
+// FindWindowW: the process's own top-level windows first, then those of
+// other running copies. Class and title each match ignoring case; a null one
+// matches anything. The last error is left alone, as on Win32.
+#include "remote_windows.h"
+#include "window_manager.h"
+
+HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    host::WindowManager& windows = host::Windows();
+    for (HWND handle : windows.TopLevelWindows()) {
+        const host::Window* window = windows.Find(handle);
+        if (lpClassName && !host::EqualIgnoringCase(window->windowClass->name, lpClassName))
+            continue;
+        if (lpWindowName && !host::EqualIgnoringCase(window->text, lpWindowName))
+            continue;
+        return handle;
+    }
+    if (lpClassName && lpWindowName)
+        return host::FindRemoteWindow(lpClassName, lpWindowName);
+    return NULL;
+}

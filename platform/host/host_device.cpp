@@ -1,0 +1,28 @@
+#include "host_device.h"
+
+#include "message_queue.h"
+#include "window_manager.h"
+
+namespace host {
+
+HostDevice& Device()
+{
+    static HostDevice device;
+    return device;
+}
+
+void ResetDevice()
+{
+    // Destroyed properly, so that every control lets go of its state.
+    for (HWND window : Windows().TopLevelWindows())
+        DestroyWindow(window);
+    ResetWindows();
+    ResetQueue();
+    HostDevice& device = Device();
+    device.SetClock(std::make_unique<VirtualClock>());
+    device.SetEvents(nullptr);
+    device.screen = ScreenGeometry{};
+    device.failures = InjectedFailures{};
+}
+
+}  // namespace host

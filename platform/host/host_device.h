@@ -1,0 +1,54 @@
+// The host device's process-wide settings and parts: its clock, where it
+// waits, its screen and the failures a test or a device script injects.
+// The device calls (win32_api.h) read them; start-up and tests set them.
+#pragma once
+
+#include "device_clock.h"
+#include "event_source.h"
+
+#include <memory>
+
+namespace host {
+
+// The phone's screen in character cells: a title line at the top, the
+// soft-key bar on the bottom row, the work area in between.
+struct ScreenGeometry {
+    int columns = 32;
+    int rows = 16;
+    int titleRows = 1;
+    int softKeyRows = 1;
+};
+
+// Failures that the device can be told to produce, for the program's error
+// paths.
+struct InjectedFailures {
+    bool softKeyBar = false;   // SHCreateMenuBar fails
+    bool editControl = false;  // creating an "edit" window fails
+};
+
+class HostDevice {
+public:
+    DeviceClock& Clock() { return *clock_; }
+    void SetClock(std::unique_ptr<DeviceClock> clock) { clock_ = std::move(clock); }
+
+    // Null: nothing to wait on (a blocking wait would never end), so waits
+    // return at once. Not owned.
+    EventSource* Events() { return events_; }
+    void SetEvents(EventSource* events) { events_ = events; }
+
+    ScreenGeometry screen;
+    InjectedFailures failures;
+
+private:
+    std::unique_ptr<DeviceClock> clock_ = std::make_unique<VirtualClock>();
+    EventSource* events_ = nullptr;
+};
+
+HostDevice& Device();
+
+// Forgets every window, class, timer and queued message, and puts the device
+// back as it starts: for tests that run the program more than once in one
+// process.
+void ResetDevice();
+
+}  // namespace host

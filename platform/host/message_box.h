@@ -1,0 +1,30 @@
+// Message boxes: a pop-up over its owner with a caption and a text, run in a
+// loop of its own until the user (or the device script) dismisses it.
+#pragma once
+
+#include "device.h"
+
+#include <functional>
+#include <string>
+
+namespace host {
+
+struct MessageBoxInfo {
+    HWND box = nullptr;
+    HWND owner = nullptr;
+    std::u16string caption;
+    std::u16string text;
+    UINT type = 0;
+};
+
+// Told when a box opens, before its loop runs (the script prints it; the
+// screen draws it).
+void SetMessageBoxObserver(std::function<void(const MessageBoxInfo&)> observer);
+
+// The box on top, if one is open.
+const MessageBoxInfo* OpenMessageBox();
+
+// Dismisses the open box as its OK button would.
+void DismissMessageBox();
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// The thread's message queue and its timers. Posted messages come first, in
+// order; then the quit message once nothing else is posted; then the
+// timers that are due, one WM_TIMER each however many periods went by.
+#pragma once
+
+#include "device.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace host {
+
+// A key as the keyboard driver reports it: wParam VK_PACKET with the UTF-16
+// unit in the high word of lParam means "this character", as Unicode input
+// arrives on Win32; TranslateMessage turns it into WM_CHAR.
+constexpr UINT VK_PACKET = 0xE7;
+
+class MessageQueue {
+public:
+    void Post(const MSG& message) { posted_.push_back(message); }
+    void PostQuit(int exitCode);
+
+    UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
+    bool KillTimer(HWND window, UINT_PTR id);
+    void KillTimersOf(HWND window);
+
+    // Takes (or, with remove false, looks at) the next message that matches
+    // the filter; false if there is none right now.
+    bool Peek(MSG& message, HWND filter, UINT first, UINT last, bool remove);
+    // The device time at which the next timer falls due, if any timer runs.
+    std::optional<uint64_t> NextTimerDue() const;
+    // Nothing posted, no quit pending and no timer due: the program is idle.
+    bool Idle();
+
+private:
+    struct Timer {
+        HWND window;
+        UINT_PTR id;
+        uint64_t periodMs;
+        uint64_t nextDueMs;
+        TIMERPROC proc;
+        bool pending = false;
+    };
+    void MarkDueTimers();
+
+    std::deque<MSG> posted_;
+    std::vector<Timer> timers_;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    UINT_PTR nextThreadTimerId_ = 1;
+};
+
+MessageQueue& Queue();
+void ResetQueue();
+
+// For DestroyWindow: a window's timers die with it.
+void KillTimersOf(HWND window);
+
+// Keyboard input from the device's keys, posted to the window with the focus.
+void PostKeyDown(UINT virtualKey);
+void PostCharacter(char16_t unit);
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The top-level windows of other running copies of the program, seen through
+// the registry of copies in the per-user runtime folder.
+#pragma once
+
+#include "device.h"
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+// Publishes this process's top-level windows from now on, so that other
+// copies can find them and bring them to the front. Returns false (and the
+// device runs without, as a lone copy) when the folder cannot be made safe;
+// `problem` then says why.
+bool OpenCopiesRegistry(const std::filesystem::path& folder, std::string* problem = nullptr);
+void CloseCopiesRegistry();
+
+// A handle standing for the other copy's window, or null. The handle is not
+// a window of this process: only SetForegroundWindow knows what to do with it.
+HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title);
+bool RequestRemoteActivation(HWND remote);
+
+// The descriptor that becomes readable when another copy asks for one of our
+// windows (-1 without a registry), and the handler that then brings the
+// asked-for windows to the front.
+int RemoteRequestFd();
+void HandleRemoteRequests();
+
+}  // namespace host

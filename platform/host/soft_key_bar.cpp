@@ -1,0 +1,69 @@
+#include "soft_key_bar.h"
+
+#include "host_device.h"
+#include "system_classes.h"
+#include "window_manager.h"
+
+#include <map>
+
+namespace host {
+
+namespace {
+std::map<HWND, SoftKeyBar> g_bars;
+}
+
+HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys)
+{
+    const ScreenGeometry& screen = Device().screen;
+    HWND bar = CreateWindowExW(0, kSoftKeyBarClass, NULL, WS_POPUP, 0, screen.rows - screen.softKeyRows,
+                               screen.columns, screen.softKeyRows, owner, NULL, NULL, NULL);
+    if (!bar)
+        return nullptr;
+    g_bars[bar] = SoftKeyBar{owner, std::move(keys)};
+    // Shown without taking the activation from its owner.
+    ShowWindow(bar, SW_SHOWNA);
+    return bar;
+}
+
+const SoftKeyBar* FindSoftKeyBar(HWND bar)
+{
+    auto it = g_bars.find(bar);
+    return it == g_bars.end() || !Windows().Find(bar) ? nullptr : &it->second;
+}
+
+HWND SoftKeyBarOf(HWND owner)
+{
+    for (const auto& [bar, record] : g_bars)
+        if (record.owner == owner && Windows().Find(bar))
+            return bar;
+    return nullptr;
+}
+
+void PressSoftKey(int index)
+{
+    HWND bar = SoftKeyBarOf(Windows().active);
+    if (bar)
+        PostMessageW(bar, WM_KEYDOWN, index == 0 ? VK_F1 : VK_F2, 1);
+}
+
+LRESULT CALLBACK SoftKeyBarWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN: {
+        auto it = g_bars.find(hWnd);
+        if (it == g_bars.end() || (wParam != VK_F1 && wParam != VK_F2))
+            break;
+        size_t index = wParam == VK_F1 ? 0 : 1;
+        const SoftKeyBar& bar = it->second;
+        if (index < bar.keys.size() && bar.keys[index].enabled && IsWindowEnabled(bar.owner))
+            SendMessageW(bar.owner, WM_COMMAND, MAKEWPARAM(bar.keys[index].command, 0), 0);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        g_bars.erase(hWnd);
+        break;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+}  // namespace host

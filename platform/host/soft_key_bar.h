@@ -1,0 +1,34 @@
+// The soft-key bar: a pop-up window of its own on the screen's bottom row,
+// owned by the window it serves, with a left and a right key. Pressing a key
+// sends its command to the owner as WM_COMMAND.
+#pragma once
+
+#include "device.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct SoftKey {
+    WORD command = 0;
+    std::u16string label;
+    bool enabled = true;
+};
+
+struct SoftKeyBar {
+    HWND owner = nullptr;
+    std::vector<SoftKey> keys;
+};
+
+// Creates the bar window for the owner; null if it could not be made.
+HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys);
+const SoftKeyBar* FindSoftKeyBar(HWND bar);
+// The bar serving a top-level window, or null.
+HWND SoftKeyBarOf(HWND owner);
+
+// The phone's soft keys (0 left, 1 right) as the keyboard delivers them: a key
+// press posted to the bar of the active window.
+void PressSoftKey(int index);
+
+}  // namespace host

@@ -1,0 +1,99 @@
+// The host device's windows: classes, the window records, their tree of
+// parents, children and owners, and the active and focus windows. The
+// Win32 calls in window_manager.cpp, activation.cpp and the controls work on
+// this one record of the process's windows.
+#pragma once
+
+#include "device.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct WindowClass {
+    ATOM atom = 0;
+    std::u16string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;  // null for the device's own classes
+    HBRUSH background = nullptr;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    const WindowClass* windowClass = nullptr;
+    std::u16string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};           // in the parent's client coordinates; screen cells for top-level windows
+    HWND parent = nullptr; // children only
+    HWND owner = nullptr;  // owned pop-ups only (the soft-key bar, message boxes)
+    std::vector<HWND> children;
+    UINT_PTR controlId = 0;
+    HINSTANCE instance = nullptr;
+    bool enabled = true;
+    bool destroying = false;
+    bool needsPaint = false;
+};
+
+// Every window of the process, by handle. Handles are even, never null and
+// never reused, so a stale handle stays invalid for the life of the process.
+class WindowManager {
+public:
+    Window* Find(HWND handle);
+    const Window* Find(HWND handle) const;
+    Window& Add(std::unique_ptr<Window> window);
+    void Remove(HWND handle);
+
+    const WindowClass* FindClass(std::u16string_view name, HINSTANCE instance) const;
+    const WindowClass* FindClass(ATOM atom) const;
+    ATOM AddClass(WindowClass windowClass);
+    bool RemoveClass(std::u16string_view name, HINSTANCE instance);
+
+    // Top-level windows, oldest first.
+    std::vector<HWND> TopLevelWindows() const;
+    bool IsDescendant(HWND window, HWND ancestor) const;
+    HWND TopLevelOf(HWND window) const;
+
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    // Bumped whenever anything a screen would draw may have changed.
+    uint64_t changeCount = 0;
+
+private:
+    std::map<uintptr_t, std::unique_ptr<Window>> windows_;
+    std::vector<std::unique_ptr<WindowClass>> classes_;
+    uintptr_t nextHandle_ = 0x10010;
+    ATOM nextAtom_ = 0xC000;
+};
+
+WindowManager& Windows();
+void ResetWindows();
+
+bool IsTopLevel(const Window& window);
+// A null string reads as empty.
+std::u16string_view ViewOf(LPCWSTR text);
+
+// Case-insensitive comparison of window class names and titles, as Win32 does.
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+// Called when a top-level window appears, changes its title or goes, so the
+// copies' registry can be kept current.
+using TopLevelObserver = std::function<void(HWND, const Window*)>;
+void SetTopLevelObserver(TopLevelObserver observer);
+void NotifyTopLevelChanged(HWND handle);
+
+// Activation, as the shell does it when a window is shown or brought to the
+// front: the old active window gets WM_ACTIVATE(WA_INACTIVE), then the new one
+// WM_ACTIVATE(WA_ACTIVE).
+void ActivateWindow(HWND handle);
+
+// What the shell does when another program asks for this window: it comes to
+// the front and is activated again, even if it was the active window.
+void BringToFront(HWND handle);
+
+}  // namespace host
