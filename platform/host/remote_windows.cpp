@@ -1,11 +1,90 @@
-// Placeholder until the copies' registry is wired in.
 #include "remote_windows.h"
 
+#include "instance_registry.h"
+#include "window_manager.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
 namespace host {
-bool OpenCopiesRegistry(const std::filesystem::path&, std::string*) { return false; }
-void CloseCopiesRegistry() {}
-HWND FindRemoteWindow(std::u16string_view, std::u16string_view) { return nullptr; }
-bool RequestRemoteActivation(HWND) { return false; }
-int RemoteRequestFd() { return -1; }
-void HandleRemoteRequests() {}
+
+namespace {
+
+std::unique_ptr<InstanceRegistry> g_registry;
+
+// Handles given out for other copies' windows. They live in a range of their
+// own, even like every handle, and are never windows of this process.
+std::map<uintptr_t, RemoteWindow> g_remoteHandles;
+uintptr_t g_nextRemoteHandle = 0x7E000000;
+
+void PublishTopLevel(HWND handle, const Window* window)
+{
+    if (!g_registry)
+        return;
+    auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+    if (window && !window->destroying && !window->owner)
+        g_registry->Publish(value, window->windowClass->name, window->text);
+    else
+        g_registry->Withdraw(value);
+}
+
+}  // namespace
+
+bool OpenCopiesRegistry(const std::filesystem::path& folder, std::string* problem)
+{
+    auto registry = std::make_unique<InstanceRegistry>(folder);
+    if (!registry->Usable()) {
+        if (problem)
+            *problem = registry->Problem();
+        return false;
+    }
+    g_registry = std::move(registry);
+    SetTopLevelObserver(PublishTopLevel);
+    for (HWND handle : Windows().TopLevelWindows())
+        PublishTopLevel(handle, Windows().Find(handle));
+    return true;
+}
+
+void CloseCopiesRegistry()
+{
+    SetTopLevelObserver(nullptr);
+    g_registry.reset();
+    g_remoteHandles.clear();
+}
+
+HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
+{
+    if (!g_registry)
+        return nullptr;
+    std::optional<RemoteWindow> found = g_registry->Find(className, title);
+    if (!found)
+        return nullptr;
+    uintptr_t value = g_nextRemoteHandle;
+    g_nextRemoteHandle += 0x10;
+    g_remoteHandles.emplace(value, *found);
+    return reinterpret_cast<HWND>(value);
+}
+
+bool RequestRemoteActivation(HWND remote)
+{
+    auto it = g_remoteHandles.find(reinterpret_cast<uintptr_t>(remote));
+    return g_registry && it != g_remoteHandles.end() && g_registry->RequestActivation(it->second);
+}
+
+int RemoteRequestFd() { return g_registry ? g_registry->RequestFd() : -1; }
+
+void HandleRemoteRequests()
+{
+    if (!g_registry)
+        return;
+    for (uint64_t value : g_registry->TakeActivationRequests()) {
+        auto handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+        const Window* window = Windows().Find(handle);
+        // Only a published top-level window of ours may be asked for.
+        if (window && !window->parent && !window->owner)
+            BringToFront(handle);
+    }
+}
+
 }  // namespace host

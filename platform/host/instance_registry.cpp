@@ -1,0 +1,698 @@
+// The registry of running copies. Everything in the folder is reached
+// through the folder's descriptor (the *at calls), so once the folder has
+// been checked, no symbolic link or renamed path can lead elsewhere.
+//
+// Files of the folder, all named by the registry from numbers only:
+//   <pid>-<token>.sock           a copy's request channel (datagram socket)
+//   <pid>-<token>-<serial>.win   one published window, flocked by its copy
+//   <pid>-<token>-<serial>.new   an entry being written, flocked likewise
+// An entry file holds, little-endian: the magic "PWCOPY1\n", pid (8 bytes),
+// token (8), handle (8), class length and title length in UTF-16 units
+// (4 each), then the class and the title in UTF-16. UTF-16 keeps any title,
+// lone surrogates included, exactly as the window has it.
+#include "instance_registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+constexpr std::string_view kEntryMagic = "PWCOPY1\n";
+constexpr size_t kEntryHeaderSize = kEntryMagic.size() + 8 * 3 + 4 * 2;
+constexpr size_t kMaxEntrySize =
+    kEntryHeaderSize + 2 * (InstanceRegistry::kMaxClassNameLength + InstanceRegistry::kMaxTitleLength);
+
+constexpr std::string_view kRequestMagic = "PWFRONT1";
+constexpr size_t kRequestSize = kRequestMagic.size() + 8;
+
+// Bounds on one look through the folder and on one round of requests, so a
+// crowded folder or a flood of datagrams costs a known amount of work.
+constexpr size_t kMaxNamesRead = 4096;
+constexpr size_t kMaxFilesExamined = 256;
+constexpr size_t kMaxRequestsTaken = 64;
+// Tries at writing an entry: each can lose only to a copy that took the
+// half-written file for a dead copy's leftover.
+constexpr int kPublishAttempts = 4;
+
+enum class FileKind { Channel, Entry, Pending };
+
+struct FileName {
+    pid_t pid = 0;
+    uint64_t token = 0;
+    uint64_t serial = 0;
+    FileKind kind = FileKind::Entry;
+};
+
+std::string_view Extension(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Channel:
+        return ".sock";
+    case FileKind::Entry:
+        return ".win";
+    case FileKind::Pending:
+        return ".new";
+    }
+    return "";
+}
+
+std::string Format(const FileName& name)
+{
+    std::array<char, 64> text{};
+    int length = name.kind == FileKind::Channel
+                     ? std::snprintf(text.data(), text.size(), "%d-%016llx", static_cast<int>(name.pid),
+                                     static_cast<unsigned long long>(name.token))
+                     : std::snprintf(text.data(), text.size(), "%d-%016llx-%llu", static_cast<int>(name.pid),
+                                     static_cast<unsigned long long>(name.token),
+                                     static_cast<unsigned long long>(name.serial));
+    std::string result(text.data(), static_cast<size_t>(std::max(length, 0)));
+    result += Extension(name.kind);
+    return result;
+}
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, int base)
+{
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Only names that this registry would have made; anything else in the folder
+// is not ours to read or remove.
+std::optional<FileName> ParseFileName(std::string_view text)
+{
+    if (text.size() > 64)
+        return std::nullopt;
+    FileName name;
+    size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    std::string_view extension = text.substr(dot);
+    if (extension == Extension(FileKind::Channel))
+        name.kind = FileKind::Channel;
+    else if (extension == Extension(FileKind::Entry))
+        name.kind = FileKind::Entry;
+    else if (extension == Extension(FileKind::Pending))
+        name.kind = FileKind::Pending;
+    else
+        return std::nullopt;
+    std::string_view body = text.substr(0, dot);
+
+    size_t firstDash = body.find('-');
+    if (firstDash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = body.substr(firstDash + 1);
+    std::string_view tokenText = rest;
+    std::optional<uint64_t> serial = 0;
+    if (name.kind != FileKind::Channel) {
+        size_t secondDash = rest.find('-');
+        if (secondDash == std::string_view::npos)
+            return std::nullopt;
+        tokenText = rest.substr(0, secondDash);
+        serial = ParseNumber<uint64_t>(rest.substr(secondDash + 1), 10);
+    }
+    std::optional<int> pid = ParseNumber<int>(body.substr(0, firstDash), 10);
+    std::optional<uint64_t> token = ParseNumber<uint64_t>(tokenText, 16);
+    if (!pid || *pid <= 0 || !token || *token == 0 || !serial)
+        return std::nullopt;
+    name.pid = static_cast<pid_t>(*pid);
+    name.token = *token;
+    name.serial = *serial;
+    // One spelling per name: no leading zeros, no upper-case hex.
+    if (Format(name) != text)
+        return std::nullopt;
+    return name;
+}
+
+void AppendLittleEndian(std::string& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+uint64_t ReadLittleEndian(std::string_view bytes, size_t offset, int count)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value |= uint64_t{static_cast<unsigned char>(bytes[offset + static_cast<size_t>(i)])} << (8 * i);
+    return value;
+}
+
+struct EntryRecord {
+    pid_t pid = 0;
+    uint64_t token = 0;
+    uint64_t handle = 0;
+    std::u16string className;
+    std::u16string title;
+};
+
+std::string EncodeEntry(const EntryRecord& record)
+{
+    std::string out(kEntryMagic);
+    AppendLittleEndian(out, static_cast<uint64_t>(record.pid), 8);
+    AppendLittleEndian(out, record.token, 8);
+    AppendLittleEndian(out, record.handle, 8);
+    AppendLittleEndian(out, record.className.size(), 4);
+    AppendLittleEndian(out, record.title.size(), 4);
+    for (char16_t unit : record.className)
+        AppendLittleEndian(out, unit, 2);
+    for (char16_t unit : record.title)
+        AppendLittleEndian(out, unit, 2);
+    return out;
+}
+
+std::u16string ReadUnits(std::string_view bytes, size_t offset, size_t count)
+{
+    std::u16string units(count, u'\0');
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(ReadLittleEndian(bytes, offset + 2 * i, 2));
+    return units;
+}
+
+std::optional<EntryRecord> DecodeEntry(std::string_view bytes)
+{
+    if (bytes.size() < kEntryHeaderSize || bytes.size() > kMaxEntrySize ||
+        bytes.substr(0, kEntryMagic.size()) != kEntryMagic)
+        return std::nullopt;
+    size_t offset = kEntryMagic.size();
+    uint64_t pid = ReadLittleEndian(bytes, offset, 8);
+    uint64_t token = ReadLittleEndian(bytes, offset + 8, 8);
+    uint64_t handle = ReadLittleEndian(bytes, offset + 16, 8);
+    uint64_t classLength = ReadLittleEndian(bytes, offset + 24, 4);
+    uint64_t titleLength = ReadLittleEndian(bytes, offset + 28, 4);
+    if (pid == 0 || pid > 0x7FFFFFFF || classLength > InstanceRegistry::kMaxClassNameLength ||
+        titleLength > InstanceRegistry::kMaxTitleLength ||
+        bytes.size() != kEntryHeaderSize + 2 * (classLength + titleLength))
+        return std::nullopt;
+    EntryRecord record;
+    record.pid = static_cast<pid_t>(pid);
+    record.token = token;
+    record.handle = handle;
+    record.className = ReadUnits(bytes, kEntryHeaderSize, classLength);
+    record.title = ReadUnits(bytes, kEntryHeaderSize + 2 * classLength, titleLength);
+    return record;
+}
+
+std::string EncodeRequest(uint64_t handle)
+{
+    std::string out(kRequestMagic);
+    AppendLittleEndian(out, handle, 8);
+    return out;
+}
+
+char16_t FoldCase(char16_t c)
+{
+    auto shifted = [c](int by) { return static_cast<char16_t>(c - by); };
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? shifted(0x20) : c;
+    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)
+        return shifted(0x20);
+    if (c == 0x00FF)
+        return 0x0178;
+    if (c >= 0x0100 && c <= 0x017F) {
+        // Dotless i, kra, 'n and long s have no single-unit capital partner.
+        if (c == 0x0131 || c == 0x0138 || c == 0x0149 || c == 0x017F)
+            return c;
+        // Pairs run capital-first on even units, except in two runs that
+        // start on an odd unit (L with stroke ... N with caron, Z accents).
+        bool oddCapitals = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
+        bool small = oddCapitals ? (c % 2 == 0) : (c % 2 == 1);
+        return small ? shifted(1) : c;
+    }
+    if (c >= 0x0370 && c <= 0x03FF) {
+        if (c == 0x03C2)  // final sigma
+            return 0x03A3;
+        if (c >= 0x03B1 && c <= 0x03CB)
+            return shifted(0x20);
+        if (c == 0x03AC)
+            return 0x0386;
+        if (c >= 0x03AD && c <= 0x03AF)
+            return shifted(0x25);
+        if (c == 0x03CC)
+            return 0x038C;
+        if (c == 0x03CD || c == 0x03CE)
+            return shifted(0x3F);
+        return c;
+    }
+    if (c >= 0x0430 && c <= 0x044F)
+        return shifted(0x20);
+    if (c >= 0x0450 && c <= 0x045F)
+        return shifted(0x50);
+    if (c >= 0xFF41 && c <= 0xFF5A)
+        return shifted(0x20);
+    return c;
+}
+
+std::string Describe(int error) { return std::strerror(error); }
+
+uint64_t NewToken()
+{
+    uint64_t token = 0;
+    try {
+        std::random_device device;
+        token = (uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and the pid still tell copies apart,
+        // and O_EXCL and bind refuse any name that is taken anyway.
+        token = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                (static_cast<uint64_t>(getpid()) << 40);
+    }
+    return token == 0 ? 1 : token;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// At most limit + 1 bytes, so that an oversized file shows as oversized.
+std::optional<std::string> ReadAtMost(int fd, size_t limit)
+{
+    std::string bytes(limit + 1, '\0');
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::optional<sockaddr_un> SocketAddress(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return address;
+}
+
+const sockaddr* AsSocketAddress(const sockaddr_un& address) { return reinterpret_cast<const sockaddr*>(&address); }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+InstanceRegistry::Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+InstanceRegistry::Fd& InstanceRegistry::Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+InstanceRegistry::Fd::~Fd()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+int InstanceRegistry::Fd::Release() { return std::exchange(fd_, -1); }
+
+InstanceRegistry::InstanceRegistry(std::filesystem::path folder)
+    : folder_(std::move(folder)), owner_(getpid()), token_(NewToken())
+{
+    problem_ = CheckFolder();
+    if (problem_.empty())
+        problem_ = OpenChannel();
+    if (!problem_.empty()) {
+        problem_ = "copies registry " + folder_.string() + ": " + problem_;
+        channel_ = Fd();
+        directory_ = Fd();
+    }
+}
+
+InstanceRegistry::~InstanceRegistry()
+{
+    // A forked child closes its inherited descriptors but leaves the files:
+    // they are its parent's, and the parent's locks outlive the child's close.
+    if (getpid() != owner_)
+        return;
+    for (const auto& [handle, entry] : published_)
+        RemoveFile(entry.fileName);
+    if (!channelFileName_.empty())
+        RemoveFile(channelFileName_);
+}
+
+std::string InstanceRegistry::CheckFolder()
+{
+    // A trailing slash would make the kernel follow a symbolic link.
+    std::string path = folder_.string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        return "no folder given";
+    folder_ = path;
+
+    bool created = mkdir(path.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST)
+        return "cannot create the folder: " + Describe(errno);
+    struct stat named {};
+    if (lstat(path.c_str(), &named) != 0)
+        return "cannot look at the folder: " + Describe(errno);
+    if (S_ISLNK(named.st_mode))
+        return "is a symbolic link, not a folder";
+    if (!S_ISDIR(named.st_mode))
+        return "is not a folder";
+
+    directory_ = Fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!directory_)
+        return "cannot open the folder: " + Describe(errno);
+    // What counts is the folder the descriptor holds, whatever the path is now.
+    struct stat status {};
+    if (fstat(directory_.Get(), &status) != 0)
+        return "cannot look at the folder: " + Describe(errno);
+    if (status.st_uid != geteuid())
+        return "is owned by user " + std::to_string(status.st_uid) + ", not by this user (" +
+               std::to_string(geteuid()) + ")";
+    // The umask may have taken bits from a folder just made.
+    if (created && fchmod(directory_.Get(), 0700) == 0)
+        status.st_mode = (status.st_mode & ~mode_t{07777}) | 0700;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    if ((status.st_mode & 077) != 0)
+        return std::string("is open to other users (mode ") + mode + "); it must be 0700";
+    if ((status.st_mode & 0700) != 0700)
+        return std::string("is not usable by its owner (mode ") + mode + "); it must be 0700";
+    return {};
+}
+
+std::string InstanceRegistry::OpenChannel()
+{
+    // Socket addresses hold only about a hundred bytes, and a path could be
+    // swapped under us; the descriptor's entry in /proc is short and always
+    // leads to the folder we checked. Without /proc, the folder's own path.
+    struct stat folder {};
+    struct stat viaProc {};
+    std::string procPrefix = "/proc/self/fd/" + std::to_string(directory_.Get());
+    if (fstat(directory_.Get(), &folder) == 0 && stat(procPrefix.c_str(), &viaProc) == 0 && SameFile(folder, viaProc))
+        socketPrefix_ = procPrefix + "/";
+    else
+        socketPrefix_ = folder_.string() + "/";
+
+    channelFileName_ = Format(FileName{owner_, token_, 0, FileKind::Channel});
+    std::optional<sockaddr_un> address = SocketAddress(SocketPath(channelFileName_));
+    if (!address) {
+        channelFileName_.clear();
+        return "the folder's path is too long for a socket address";
+    }
+    channel_ = Fd(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!channel_) {
+        channelFileName_.clear();
+        return "cannot make the request channel: " + Describe(errno);
+    }
+    if (bind(channel_.Get(), AsSocketAddress(*address), sizeof *address) != 0) {
+        channelFileName_.clear();
+        return "cannot bind the request channel: " + Describe(errno);
+    }
+    return {};
+}
+
+std::filesystem::path InstanceRegistry::DefaultFolder()
+{
+    // The runtime folder must be this user's alone (as the XDG rules demand);
+    // one that is not is no place for the registry.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (runtime && runtime[0] == '/' && stat(runtime, &status) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_uid == geteuid() && (status.st_mode & 077) == 0 && access(runtime, W_OK | X_OK) == 0)
+        return std::filesystem::path(runtime) / "pellworth";
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error || temp.empty())
+        temp = "/tmp";
+    return temp / ("pellworth-" + std::to_string(geteuid()));
+}
+
+bool InstanceRegistry::NamesMatch(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+bool InstanceRegistry::Usable() const { return problem_.empty() && getpid() == owner_; }
+
+std::string InstanceRegistry::Problem() const
+{
+    if (!problem_.empty())
+        return problem_;
+    if (getpid() != owner_)
+        return "copies registry " + folder_.string() + ": belongs to process " + std::to_string(owner_);
+    return {};
+}
+
+bool InstanceRegistry::Publish(uint64_t handle, std::u16string_view className, std::u16string_view title)
+{
+    if (!Usable())
+        return false;
+    auto current = published_.find(handle);
+    if (current != published_.end() && current->second.className == className && current->second.title == title)
+        return true;
+    std::optional<PublishedEntry> entry;
+    if (className.size() <= kMaxClassNameLength && title.size() <= kMaxTitleLength)
+        entry = WriteEntry(handle, className, title);
+    // The new entry is in place before the old one goes, so a copy looking
+    // meanwhile sees the window under one name or the other, never neither.
+    if (current != published_.end()) {
+        RemoveFile(current->second.fileName);
+        published_.erase(current);
+    }
+    if (!entry)
+        return false;
+    published_.emplace(handle, std::move(*entry));
+    return true;
+}
+
+std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uint64_t handle,
+                                                                             std::u16string_view className,
+                                                                             std::u16string_view title)
+{
+    std::string bytes = EncodeEntry(EntryRecord{owner_, token_, handle, std::u16string(className), std::u16string(title)});
+    for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+        uint64_t serial = ++nextSerial_;
+        std::string pending = Format(FileName{owner_, token_, serial, FileKind::Pending});
+        std::string entryName = Format(FileName{owner_, token_, serial, FileKind::Entry});
+        Fd file(openat(directory_.Get(), pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        // Another copy cleaning up may have taken this file, still unlocked,
+        // for a dead copy's leftover; then it holds or removed it: try anew.
+        if (flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+            RemoveFile(pending);
+            continue;
+        }
+        if (fchmod(file.Get(), 0600) != 0 || !WriteAll(file.Get(), bytes)) {
+            RemoveFile(pending);
+            return std::nullopt;
+        }
+        if (renameat(directory_.Get(), pending.c_str(), directory_.Get(), entryName.c_str()) != 0) {
+            if (errno == ENOENT)
+                continue;
+            RemoveFile(pending);
+            return std::nullopt;
+        }
+        return PublishedEntry{entryName, std::move(file), std::u16string(className), std::u16string(title)};
+    }
+    return std::nullopt;
+}
+
+void InstanceRegistry::Withdraw(uint64_t handle)
+{
+    if (getpid() != owner_)
+        return;
+    auto entry = published_.find(handle);
+    if (entry == published_.end())
+        return;
+    RemoveFile(entry->second.fileName);
+    published_.erase(entry);
+}
+
+void InstanceRegistry::RemoveFile(const std::string& fileName) const
+{
+    if (directory_)
+        unlinkat(directory_.Get(), fileName.c_str(), 0);
+}
+
+std::vector<std::string> InstanceRegistry::ListCandidateFiles() const
+{
+    std::vector<std::string> names;
+    // A descriptor of its own, so the listing has its own read position.
+    Fd listing(openat(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing.Get()), closedir);
+    if (!dir)
+        return names;
+    listing.Release();
+    size_t namesRead = 0;
+    while (const dirent* item = readdir(dir.get())) {
+        if (++namesRead > kMaxNamesRead || names.size() >= kMaxFilesExamined)
+            break;
+        std::optional<FileName> name = ParseFileName(item->d_name);
+        if (name && name->token != token_)
+            names.emplace_back(item->d_name);
+    }
+    return names;
+}
+
+// The file, if its copy still holds it. A file that nobody holds is a dead
+// copy's leftover and goes; one that is not a plain private file of this
+// user is left alone.
+InstanceRegistry::Fd InstanceRegistry::HeldFile(const std::string& fileName) const
+{
+    Fd file(openat(directory_.Get(), fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        return {};
+    struct stat status {};
+    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        (status.st_mode & 077) != 0)
+        return {};
+    if (flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+        struct stat named {};
+        if (fstatat(directory_.Get(), fileName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, status))
+            RemoveFile(fileName);
+        return {};
+    }
+    if (errno != EWOULDBLOCK)
+        return {};
+    return file;
+}
+
+std::string InstanceRegistry::SocketPath(std::string_view fileName) const
+{
+    return socketPrefix_ + std::string(fileName);
+}
+
+void InstanceRegistry::RemoveIfUnreachable(const std::string& channelFileName) const
+{
+    struct stat status {};
+    if (fstatat(directory_.Get(), channelFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(status.st_mode) || status.st_uid != geteuid())
+        return;
+    std::optional<sockaddr_un> address = SocketAddress(SocketPath(channelFileName));
+    Fd probe(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!address || !probe)
+        return;
+    // Nobody has the socket bound any more: its copy is gone.
+    if (connect(probe.Get(), AsSocketAddress(*address), sizeof *address) != 0 && errno == ECONNREFUSED)
+        RemoveFile(channelFileName);
+}
+
+std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className, std::u16string_view title) const
+{
+    if (!problem_.empty() || className.size() > kMaxClassNameLength || title.size() > kMaxTitleLength)
+        return std::nullopt;
+    const pid_t self = getpid();
+    for (const std::string& fileName : ListCandidateFiles()) {
+        std::optional<FileName> name = ParseFileName(fileName);
+        if (!name)
+            continue;
+        if (name->kind == FileKind::Channel) {
+            RemoveIfUnreachable(fileName);
+            continue;
+        }
+        Fd file = HeldFile(fileName);
+        if (!file || name->kind != FileKind::Entry || name->pid == self)
+            continue;
+        std::optional<std::string> bytes = ReadAtMost(file.Get(), kMaxEntrySize);
+        std::optional<EntryRecord> record = bytes ? DecodeEntry(*bytes) : std::nullopt;
+        if (!record || record->pid != name->pid || record->token != name->token)
+            continue;
+        if (NamesMatch(record->className, className) && NamesMatch(record->title, title))
+            return RemoteWindow{record->pid, record->handle, record->token};
+    }
+    return std::nullopt;
+}
+
+bool InstanceRegistry::RequestActivation(const RemoteWindow& window) const
+{
+    if (!problem_.empty() || window.pid <= 0 || window.copyToken == 0)
+        return false;
+    std::string channelFileName = Format(FileName{window.pid, window.copyToken, 0, FileKind::Channel});
+    struct stat status {};
+    if (fstatat(directory_.Get(), channelFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(status.st_mode) || status.st_uid != geteuid())
+        return false;
+    std::optional<sockaddr_un> address = SocketAddress(SocketPath(channelFileName));
+    Fd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!address || !sender)
+        return false;
+    std::string request = EncodeRequest(window.handle);
+    ssize_t sent;
+    do
+        sent = sendto(sender.Get(), request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                      AsSocketAddress(*address), sizeof *address);
+    while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(request.size());
+}
+
+int InstanceRegistry::RequestFd() const { return Usable() ? channel_.Get() : -1; }
+
+std::vector<uint64_t> InstanceRegistry::TakeActivationRequests()
+{
+    std::vector<uint64_t> handles;
+    if (!Usable())
+        return handles;
+    for (size_t taken = 0; taken < kMaxRequestsTaken; ++taken) {
+        // One byte more than a request, so that a longer datagram shows.
+        std::array<char, kRequestSize + 1> buffer{};
+        ssize_t got = recv(channel_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        std::string_view request(buffer.data(), static_cast<size_t>(got));
+        if (request.size() != kRequestSize || request.substr(0, kRequestMagic.size()) != kRequestMagic)
+            continue;
+        uint64_t handle = ReadLittleEndian(request, kRequestMagic.size(), 8);
+        if (published_.contains(handle) && std::find(handles.begin(), handles.end(), handle) == handles.end())
+            handles.push_back(handle);
+    }
+    return handles;
+}
+
+}  // namespace host

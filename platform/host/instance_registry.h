@@ -1,0 +1,131 @@
+// The registry of running copies: a private per-user folder in which each
+// copy publishes its top-level windows, so that a copy starting later can
+// find them and ask their copy to bring one to the front.
+//
+// Liveness is left to the kernel: every entry file is held under an
+// exclusive flock for as long as its window is published, and every copy's
+// request channel is a datagram socket bound in the folder. When a copy
+// dies, however it dies, the kernel drops the lock and the socket, so its
+// leftovers read as stale (whatever process now has its pid) and the next
+// copy that looks removes them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct RemoteWindow {
+    pid_t pid = 0;
+    uint64_t handle = 0;     // the window's value in its own process
+    uint64_t copyToken = 0;  // which running copy owns it: pids are reused, tokens are not
+    bool operator==(const RemoteWindow&) const = default;
+};
+
+class InstanceRegistry {
+public:
+    // Longer names are never published and never found (Win32 class names
+    // stop at 256 characters; titles this long are not titles).
+    static constexpr size_t kMaxClassNameLength = 256;
+    static constexpr size_t kMaxTitleLength = 4096;
+
+    // Creates the folder (mode 0700, not its parents) or checks the one that
+    // is there: a real directory, owned by this user, closed to everyone else.
+    explicit InstanceRegistry(std::filesystem::path folder);
+    ~InstanceRegistry();
+    InstanceRegistry(const InstanceRegistry&) = delete;
+    InstanceRegistry& operator=(const InstanceRegistry&) = delete;
+
+    // $XDG_RUNTIME_DIR/pellworth when that variable names a private folder of
+    // this user, else <temp dir>/pellworth-<uid>.
+    static std::filesystem::path DefaultFolder();
+
+    // Class names and titles compare as Win32 compares them: ignoring case,
+    // one UTF-16 unit at a time. Folded: ASCII, Latin-1, Latin Extended-A,
+    // Greek, Cyrillic (U+0400-U+045F) and fullwidth Latin letters.
+    static bool NamesMatch(std::u16string_view a, std::u16string_view b);
+
+    // False when the folder could not be made safe (Problem says why), or in
+    // a child forked from the process that made the registry: the registry
+    // belongs to that process, and a child has to make its own.
+    bool Usable() const;
+    std::string Problem() const;
+    const std::filesystem::path& Folder() const { return folder_; }
+
+    // Adds the window or updates its names; false if it could not be
+    // published (a name over the limits, an unusable registry, a full disk),
+    // in which case no earlier entry for the handle stays behind.
+    bool Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
+    void Withdraw(uint64_t handle);
+
+    // A top-level window of another live copy of this user whose class and
+    // title both match; never one of this process's own.
+    std::optional<RemoteWindow> Find(std::u16string_view className, std::u16string_view title) const;
+
+    // Asks the window's copy to bring it to the front; false if the copy is
+    // gone or cannot be reached. The copy ignores handles it does not publish.
+    bool RequestActivation(const RemoteWindow& window) const;
+
+    // Readable when another copy sent a request; -1 without a usable registry.
+    int RequestFd() const;
+    // Never blocks. The published handles asked for since the last call, each
+    // once, oldest first. Takes a bounded number of requests a call; if more
+    // are waiting, RequestFd stays readable.
+    std::vector<uint64_t> TakeActivationRequests();
+
+private:
+    class Fd {
+    public:
+        Fd() = default;
+        explicit Fd(int fd) : fd_(fd) {}
+        Fd(Fd&& other) noexcept;
+        Fd& operator=(Fd&& other) noexcept;
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        ~Fd();
+        int Get() const { return fd_; }
+        int Release();
+        explicit operator bool() const { return fd_ >= 0; }
+
+    private:
+        int fd_ = -1;
+    };
+
+    struct PublishedEntry {
+        std::string fileName;
+        Fd file;  // holds the flock that keeps the entry alive
+        std::u16string className;
+        std::u16string title;
+    };
+
+    std::string CheckFolder();
+    std::string OpenChannel();
+    std::optional<PublishedEntry> WriteEntry(uint64_t handle, std::u16string_view className,
+                                             std::u16string_view title);
+    void RemoveFile(const std::string& fileName) const;
+    std::vector<std::string> ListCandidateFiles() const;
+    Fd HeldFile(const std::string& fileName) const;
+    void RemoveIfUnreachable(const std::string& channelFileName) const;
+    std::string SocketPath(std::string_view fileName) const;
+
+    std::filesystem::path folder_;
+    std::string problem_;
+    pid_t owner_;
+    uint64_t token_;
+    uint64_t nextSerial_ = 0;
+    Fd directory_;
+    Fd channel_;
+    std::string channelFileName_;
+    std::string socketPrefix_;  // what a socket address puts before a file name of the folder
+    std::map<uint64_t, PublishedEntry> published_;
+};
+
+}  // namespace host

@@ -1,0 +1,95 @@
+#include "kernel_wait.h"
+
+#include "remote_windows.h"
+#include "window_manager.h"
+
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+sigset_t StopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+int TimeoutMs(std::optional<std::chrono::milliseconds> timeout)
+{
+    if (!timeout)
+        return -1;
+    if (timeout->count() <= 0)
+        return 0;
+    return timeout->count() > INT_MAX ? INT_MAX : static_cast<int>(timeout->count());
+}
+
+}  // namespace
+
+void AskMainWindowToClose()
+{
+    for (HWND handle : Windows().TopLevelWindows()) {
+        const Window* window = Windows().Find(handle);
+        if (window && !window->owner) {
+            PostMessageW(handle, WM_CLOSE, 0, 0);
+            return;
+        }
+    }
+}
+
+KernelWait::KernelWait()
+{
+    sigset_t set = StopSignals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+KernelWait::~KernelWait()
+{
+    if (signalFd_ >= 0)
+        close(signalFd_);
+    sigset_t set = StopSignals();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void KernelWait::HandleSignals()
+{
+    signalfd_siginfo info;
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        stopRequests_++;
+        AskMainWindowToClose();
+    }
+}
+
+std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
+{
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{signalFd_, POLLIN, 0});
+    fds.push_back(pollfd{RemoteRequestFd(), POLLIN, 0});
+    for (int fd : watched)
+        fds.push_back(pollfd{fd, POLLIN, 0});
+
+    std::vector<int> ready;
+    int count = poll(fds.data(), fds.size(), TimeoutMs(timeout));
+    if (count <= 0)
+        return ready;  // the timeout, or an interruption: the caller looks again
+    if (fds[0].revents & POLLIN)
+        HandleSignals();
+    if (fds[1].revents & (POLLIN | POLLERR | POLLHUP))
+        HandleRemoteRequests();
+    for (size_t i = 2; i < fds.size(); i++)
+        if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
+            ready.push_back(fds[i].fd);
+    return ready;
+}
+
+}  // namespace host

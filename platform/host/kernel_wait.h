@@ -1,0 +1,43 @@
+// The one place where the host device sleeps in real time: a single poll()
+// on the stop signals, the requests of other copies and whatever else the
+// caller watches (the terminal). Nothing wakes the process but these and
+// the caller's own timeout.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace host {
+
+class KernelWait {
+public:
+    // Takes SIGTERM, SIGINT and SIGHUP away from their default handlers and
+    // into a descriptor; each asks the main window to close.
+    KernelWait();
+    ~KernelWait();
+    KernelWait(const KernelWait&) = delete;
+    KernelWait& operator=(const KernelWait&) = delete;
+
+    // Sleeps until a signal, a request from another copy, one of `watched`
+    // becoming readable, or the timeout (none: no limit). Signals and
+    // requests are handled here; the watched descriptors that are readable are
+    // returned for the caller to handle.
+    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {});
+
+    // How many stop signals have arrived so far.
+    int StopRequests() const { return stopRequests_; }
+
+private:
+    void HandleSignals();
+
+    int signalFd_ = -1;
+    int stopRequests_ = 0;
+};
+
+// The window that the system asks to close: the oldest top-level window that
+// no other window owns.
+void AskMainWindowToClose();
+
+}  // namespace host

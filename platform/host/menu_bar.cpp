@@ -1,0 +1,64 @@
+// SHCreateMenuBar: the Smartphone shell's soft-key bar, built from the
+// program's RCDATA record and its string table.
+#include "host_device.h"
+#include "module.h"
+#include "soft_key_bar.h"
+#include "soft_key_record.h"
+#include "window_manager.h"
+
+namespace {
+
+constexpr WORD kRcData = 10;
+// A phone's bar has a left and a right key, each a plain labelled button.
+constexpr size_t kMostSoftKeys = 2;
+
+std::u16string LoadLabel(HINSTANCE instance, WORD id)
+{
+    WCHAR label[64];
+    int length = LoadStringW(instance, id, label, static_cast<int>(std::size(label)));
+    return std::u16string(label, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+}  // namespace
+
+BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
+{
+    if (!pmbi || pmbi->cbSize != sizeof(SHMENUBARINFO) || !IsWindow(pmbi->hwndParent)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (host::Device().failures.softKeyBar) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+
+    std::vector<host::SoftKey> keys;
+    if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
+        auto data = host::FindResourceData(pmbi->hInstRes, kRcData, static_cast<WORD>(pmbi->nToolBarId));
+        std::optional<host::SoftKeyBarRecord> record = host::ParseSoftKeyBarRecord(data);
+        if (!record) {
+            SetLastError(data.empty() ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        // The Smartphone shell refuses what is not a soft-key bar: more than
+        // two keys, or keys with images.
+        if (record->buttons.size() > kMostSoftKeys) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        for (const host::SoftKeyButton& button : record->buttons) {
+            if (button.image != static_cast<WORD>(I_IMAGENONE)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+            keys.push_back(host::SoftKey{button.command, LoadLabel(pmbi->hInstRes, button.labelId),
+                                         (button.state & TBSTATE_ENABLED) != 0});
+        }
+    }
+
+    HWND bar = host::CreateSoftKeyBar(host::Windows().TopLevelOf(pmbi->hwndParent), std::move(keys));
+    if (!bar)
+        return FALSE;
+    pmbi->hwndMB = bar;
+    return TRUE;
+}

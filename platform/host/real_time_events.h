@@ -1,0 +1,24 @@
+// Waiting in real time: until the next timer is due on the device's
+// monotonic clock (sped up or not), a stop signal, or another copy's request.
+#pragma once
+
+#include "device_clock.h"
+#include "event_source.h"
+#include "kernel_wait.h"
+
+namespace host {
+
+class RealTimeEvents final : public EventSource {
+public:
+    RealTimeEvents(KernelWait& kernel, const MonotonicClock& clock) : kernel_(kernel), clock_(clock) {}
+    void Wait(std::optional<uint64_t> deadlineMs) override;
+
+private:
+    KernelWait& kernel_;
+    const MonotonicClock& clock_;
+};
+
+// Real milliseconds until the device clock reaches the deadline (none: no limit).
+std::optional<std::chrono::milliseconds> RealTimeUntil(const MonotonicClock& clock, std::optional<uint64_t> deadlineMs);
+
+}  // namespace host

@@ -1,0 +1,751 @@
+// The registry of running copies, with real processes: other copies are
+// forked children that talk to the test through pipes. Every test works in a
+// fresh temporary folder, never in the user's runtime folder.
+#include "host/instance_registry.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using host::InstanceRegistry;
+using host::RemoteWindow;
+
+namespace {
+
+constexpr uint64_t kMainWindow = 0x10010;
+constexpr std::u16string_view kClass = u"pellworth";
+constexpr std::u16string_view kTitle = u"Pellworth 0.7";
+constexpr int kReplyTimeoutMs = 10000;
+
+std::string Hex(uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Describe(const std::optional<RemoteWindow>& window)
+{
+    if (!window)
+        return "nothing";
+    return "pid " + std::to_string(window->pid) + " handle " + Hex(window->handle);
+}
+
+// Lines between the test and a child; a reply that does not come within the
+// timeout reads as nothing, so a stuck child fails the test instead of
+// hanging it.
+class Link {
+public:
+    Link(int in, int out) : in_(in), out_(out) {}
+    ~Link()
+    {
+        close(in_);
+        CloseSending();
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    void Send(const std::string& line)
+    {
+        std::string text = line + "\n";
+        if (write(out_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            std::perror("writing to the other process");
+    }
+
+    std::optional<std::string> Receive(int timeoutMs = kReplyTimeoutMs)
+    {
+        while (pending_.find('\n') == std::string::npos) {
+            pollfd ready{in_, POLLIN, 0};
+            if (poll(&ready, 1, timeoutMs) != 1)
+                return std::nullopt;
+            char buffer[256];
+            ssize_t got = read(in_, buffer, sizeof buffer);
+            if (got <= 0)
+                return std::nullopt;
+            pending_.append(buffer, static_cast<size_t>(got));
+        }
+        size_t end = pending_.find('\n');
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+    }
+
+    void CloseSending()
+    {
+        if (out_ >= 0)
+            close(out_);
+        out_ = -1;
+    }
+
+private:
+    int in_;
+    int out_;
+    std::string pending_;
+};
+
+// A forked process running `body`, whose result is its exit status. Killed
+// and reaped at the latest when the object goes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<int(Link&)>& body)
+    {
+        int down[2];
+        int up[2];
+        if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0)
+            std::abort();
+        pid_ = fork();
+        if (pid_ < 0)
+            std::abort();
+        if (pid_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            int status = 99;
+            try {
+                Link link(down[0], up[1]);
+                status = body(link);
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        close(down[0]);
+        close(up[1]);
+        link_.emplace(up[0], down[1]);
+    }
+    ~ChildProcess()
+    {
+        if (!reaped_)
+            Kill();
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    Link& Talk() { return *link_; }
+
+    void Kill()
+    {
+        kill(pid_, SIGKILL);
+        Reap();
+    }
+    // Closes the pipe to the child (its cue to finish) and waits for it.
+    int Finish()
+    {
+        link_->CloseSending();
+        return Reap();
+    }
+
+private:
+    int Reap()
+    {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::optional<Link> link_;
+};
+
+struct PublishedWindow {
+    uint64_t handle;
+    std::u16string className;
+    std::u16string title;
+};
+
+// A copy of the program in a child: publishes the windows, says "ready",
+// then obeys "withdraw <hex>" and "retitle <hex> <ascii title>" (answering
+// "done") until the pipe closes; its registry goes as the copy ends.
+int RunCopy(const fs::path& folder, Link& link, const std::vector<PublishedWindow>& windows)
+{
+    InstanceRegistry registry(folder);
+    for (const PublishedWindow& window : windows) {
+        if (!registry.Publish(window.handle, window.className, window.title)) {
+            link.Send("failed: " + registry.Problem());
+            return 1;
+        }
+    }
+    link.Send("ready");
+    while (std::optional<std::string> command = link.Receive(-1)) {
+        std::istringstream words(*command);
+        std::string verb;
+        std::string handle;
+        words >> verb >> handle;
+        uint64_t value = std::stoull(handle, nullptr, 16);
+        if (verb == "withdraw") {
+            registry.Withdraw(value);
+        } else if (verb == "retitle") {
+            std::string title;
+            std::getline(words >> std::ws, title);
+            if (!registry.Publish(value, kClass, std::u16string(title.begin(), title.end())))
+                return 1;
+        }
+        link.Send("done");
+    }
+    return 0;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Join(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text.empty() ? "(none)" : text;
+}
+
+std::vector<std::string> EntriesIn(const fs::path& folder)
+{
+    std::vector<std::string> names = FilesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".win"); });
+    return names;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file written by the test and locked as a live copy holds its entry.
+class HeldFile {
+public:
+    HeldFile(const fs::path& path, const std::string& bytes, mode_t mode = 0600)
+        : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
+    {
+        if (fd_ < 0 || write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            fchmod(fd_, mode) != 0 || flock(fd_, LOCK_EX) != 0)
+            ADD_FAILURE() << "cannot make " << path;
+    }
+    ~HeldFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class InstanceRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "pellworth-registry-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        base_ = pattern;
+        folder_ = base_ / "copies";
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::permissions(folder_, fs::perms::owner_all, error);
+        fs::remove_all(base_, error);
+    }
+
+    // A child copy publishing the windows; fails the test unless it is ready.
+    std::unique_ptr<ChildProcess> StartCopy(std::vector<PublishedWindow> windows)
+    {
+        fs::path folder = folder_;
+        auto child = std::make_unique<ChildProcess>(
+            [folder, windows](Link& link) { return RunCopy(folder, link, windows); });
+        std::optional<std::string> reply = child->Talk().Receive();
+        EXPECT_EQ(reply.value_or("(no reply)"), "ready");
+        return child;
+    }
+
+    fs::path base_;
+    fs::path folder_;
+};
+
+TEST_F(InstanceRegistryTest, FindsAnotherCopysWindowOnlyWhenClassAndTitleBothMatch)
+{
+    auto copy = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)},
+                           {0x10020, u"\u00C9t\u00E9", u"\u00C7a va"}});
+    InstanceRegistry finder(folder_);
+    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+
+    struct Query {
+        const char* label;
+        std::u16string_view className;
+        std::u16string_view title;
+        std::optional<uint64_t> handle;
+    };
+    const Query queries[] = {
+        {"both exact", kClass, kTitle, kMainWindow},
+        {"both in other case", u"PELLWORTH", u"pELLWORTH 0.7", kMainWindow},
+        {"non-ASCII in other case", u"\u00C9T\u00C9", u"\u00E7A VA", 0x10020},
+        {"class only", kClass, u"Other", std::nullopt},
+        {"title only", u"other", kTitle, std::nullopt},
+        {"class of one, title of the other", kClass, u"\u00C7a va", std::nullopt},
+        {"title prefix", kClass, u"Pellworth", std::nullopt},
+        {"title with trailing space", kClass, u"Pellworth 0.7 ", std::nullopt},
+        {"empty title", kClass, u"", std::nullopt},
+    };
+    for (const Query& query : queries) {
+        std::optional<RemoteWindow> found = finder.Find(query.className, query.title);
+        if (query.handle) {
+            EXPECT_TRUE(found && found->pid == copy->Pid() && found->handle == *query.handle && found->copyToken != 0)
+                << query.label << ": found " << Describe(found) << ", expected pid " << copy->Pid() << " handle "
+                << Hex(*query.handle);
+        } else {
+            EXPECT_FALSE(found) << query.label << ": found " << Describe(found);
+        }
+    }
+}
+
+struct NamePair {
+    const char* label;
+    std::u16string_view a;
+    std::u16string_view b;
+    bool match;
+};
+
+void PrintTo(const NamePair& pair, std::ostream* out) { *out << pair.label; }
+
+class RegistryNamesTest : public ::testing::TestWithParam<NamePair> {};
+
+TEST_P(RegistryNamesTest, ComparesIgnoringCaseUnitByUnit)
+{
+    const NamePair& pair = GetParam();
+    EXPECT_EQ(InstanceRegistry::NamesMatch(pair.a, pair.b), pair.match) << pair.label;
+    EXPECT_EQ(InstanceRegistry::NamesMatch(pair.b, pair.a), pair.match) << pair.label << " (swapped)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryNamesTest,
+    ::testing::Values(NamePair{"ASCII", u"pellworth", u"PellWorth", true},
+                      NamePair{"ASCII different", u"pellworth", u"pellwortx", false},
+                      NamePair{"lengths differ", u"abc", u"abc ", false},
+                      NamePair{"both empty", u"", u"", true},
+                      NamePair{"punctuation is not case", u"[@]", u"{`}", false},
+                      NamePair{"Latin-1", u"\u00E9t\u00E9 \u00E0 \u00FE", u"\u00C9T\u00C9 \u00C0 \u00DE", true},
+                      NamePair{"y diaeresis", u"\u00FF", u"\u0178", true},
+                      NamePair{"times and divide are not a pair", u"\u00D7", u"\u00F7", false},
+                      NamePair{"Latin Extended-A, even capitals", u"\u0105\u010D\u0151", u"\u0104\u010C\u0150", true},
+                      NamePair{"Latin Extended-A, odd capitals", u"\u0142\u00F3d\u017A", u"\u0141\u00D3D\u0179", true},
+                      NamePair{"L with stroke is not L with middle dot", u"\u0141", u"\u0140", false},
+                      NamePair{"dotless i stays itself", u"\u0131", u"I", false},
+                      NamePair{"Greek", u"\u03C9\u03BC\u03AD\u03B3\u03B1", u"\u03A9\u039C\u0388\u0393\u0391", true},
+                      NamePair{"Greek final sigma", u"\u03C2", u"\u03A3", true},
+                      NamePair{"Cyrillic", u"\u043C\u043E\u0441\u043A\u0432\u0430 \u0451",
+                               u"\u041C\u041E\u0421\u041A\u0412\u0410 \u0401", true},
+                      NamePair{"fullwidth", u"\uFF41", u"\uFF21", true},
+                      NamePair{"sharp s is not two letters", u"stra\u00DFe", u"STRASSE", false},
+                      NamePair{"surrogates compare as they are", u"\xD83D\xDE00", u"\xD83D\xDE00", true}));
+
+TEST_F(InstanceRegistryTest, DoesNotFindThisProcesssOwnWindows)
+{
+    InstanceRegistry registry(folder_);
+    ASSERT_TRUE(registry.Usable()) << registry.Problem();
+    ASSERT_TRUE(registry.Publish(kMainWindow, kClass, kTitle));
+    InstanceRegistry second(folder_);
+    EXPECT_EQ(Describe(registry.Find(kClass, kTitle)), "nothing");
+    EXPECT_EQ(Describe(second.Find(kClass, kTitle)), "nothing") << "another registry of the same process";
+
+    // It is published all the same: another process finds it.
+    fs::path folder = folder_;
+    ChildProcess finder([folder](Link& link) {
+        InstanceRegistry other(folder);
+        link.Send(Describe(other.Find(kClass, kTitle)));
+        return 0;
+    });
+    EXPECT_EQ(finder.Talk().Receive().value_or("(no reply)"),
+              "pid " + std::to_string(getpid()) + " handle " + Hex(kMainWindow));
+}
+
+TEST_F(InstanceRegistryTest, OtherCopiesSeeUpdatesWithdrawalsAndTheEnd)
+{
+    auto copy = StartCopy({{kMainWindow, std::u16string(kClass), u"First"}, {0x10030, std::u16string(kClass), u"Other"}});
+    InstanceRegistry finder(folder_);
+    ASSERT_TRUE(finder.Find(kClass, u"First"));
+
+    copy->Talk().Send("retitle " + Hex(kMainWindow) + " Second");
+    ASSERT_EQ(copy->Talk().Receive().value_or("(no reply)"), "done");
+    EXPECT_EQ(Describe(finder.Find(kClass, u"First")), "nothing") << "the old title";
+    EXPECT_EQ(Describe(finder.Find(kClass, u"Second")),
+              "pid " + std::to_string(copy->Pid()) + " handle " + Hex(kMainWindow));
+    EXPECT_EQ(EntriesIn(folder_).size(), 2u) << Join(FilesIn(folder_));
+
+    copy->Talk().Send("withdraw " + Hex(kMainWindow));
+    ASSERT_EQ(copy->Talk().Receive().value_or("(no reply)"), "done");
+    EXPECT_EQ(Describe(finder.Find(kClass, u"Second")), "nothing") << "after withdrawing";
+    EXPECT_TRUE(finder.Find(kClass, u"Other")) << "the copy's other window stays";
+
+    EXPECT_EQ(copy->Finish(), 0);
+    // Only the finder's own channel is left: the copy removed all of its
+    // files itself (looked at before any Find could clean up after it).
+    std::vector<std::string> left = FilesIn(folder_);
+    EXPECT_EQ(left.size(), 1u) << Join(left);
+    EXPECT_TRUE(left.size() == 1 && left[0].starts_with(std::to_string(getpid()) + "-")) << Join(left);
+    EXPECT_EQ(Describe(finder.Find(kClass, u"Other")), "nothing") << "after the copy ended";
+}
+
+TEST_F(InstanceRegistryTest, NamesOverTheLimitsAreNeverPublished)
+{
+    InstanceRegistry registry(folder_);
+    const std::u16string longestClass(InstanceRegistry::kMaxClassNameLength, u'c');
+    const std::u16string longestTitle(InstanceRegistry::kMaxTitleLength, u't');
+    ASSERT_TRUE(registry.Publish(1, longestClass, longestTitle));
+    ASSERT_TRUE(registry.Publish(2, kClass, kTitle));
+    EXPECT_EQ(EntriesIn(folder_).size(), 2u) << Join(FilesIn(folder_));
+
+    // Republishing a handle with a name too long drops its earlier entry.
+    EXPECT_FALSE(registry.Publish(1, longestClass + u"c", kTitle));
+    EXPECT_FALSE(registry.Publish(2, kClass, longestTitle + u"t"));
+    EXPECT_EQ(EntriesIn(folder_).size(), 0u) << Join(FilesIn(folder_));
+
+    fs::path folder = folder_;
+    ChildProcess finder([&](Link& link) {
+        InstanceRegistry other(folder);
+        link.Send(Describe(other.Find(longestClass, longestTitle)) + ", " +
+                  Describe(other.Find(longestClass + u"c", kTitle)));
+        return 0;
+    });
+    EXPECT_EQ(finder.Talk().Receive().value_or("(no reply)"), "nothing, nothing");
+    // Only the limits-sized window is findable; publish it again to show it.
+    ASSERT_TRUE(registry.Publish(1, longestClass, longestTitle));
+    ChildProcess secondFinder([&](Link& link) {
+        InstanceRegistry other(folder);
+        link.Send(Describe(other.Find(longestClass, longestTitle)));
+        return 0;
+    });
+    EXPECT_EQ(secondFinder.Talk().Receive().value_or("(no reply)"), "pid " + std::to_string(getpid()) + " handle 1");
+}
+
+TEST_F(InstanceRegistryTest, KilledCopyIsNotFoundAndItsFilesAreRemoved)
+{
+    auto copy = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)}});
+    InstanceRegistry finder(folder_);
+    std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
+    ASSERT_TRUE(window);
+    const std::string prefix = std::to_string(copy->Pid()) + "-";
+    copy->Kill();
+
+    EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "nothing") << "after SIGKILL";
+    EXPECT_FALSE(finder.RequestActivation(*window));
+    std::vector<std::string> left = FilesIn(folder_);
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(), [&](const std::string& name) { return name.starts_with(prefix); }))
+        << "left behind: " << Join(left);
+
+    // A new copy starts and is found as if nothing had happened.
+    auto next = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)}});
+    EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "pid " + std::to_string(next->Pid()) + " handle " + Hex(kMainWindow));
+}
+
+// Whether an entry is alive depends on its lock, not on whether some process
+// has its pid: here the pid is alive but nobody holds the entry.
+TEST_F(InstanceRegistryTest, EntryNobodyHoldsIsStaleEvenIfItsPidLives)
+{
+    auto copy = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)}});
+    std::vector<std::string> entries = EntriesIn(folder_);
+    ASSERT_EQ(entries.size(), 1u) << Join(FilesIn(folder_));
+    // The same file under the next name the copy would use, but unlocked.
+    std::string orphan = entries[0].substr(0, entries[0].rfind('-')) + "-999.win";
+    {
+        std::ofstream out(folder_ / orphan, std::ios::binary);
+        out << ReadBytes(folder_ / entries[0]);
+    }
+    fs::permissions(folder_ / orphan, fs::perms::owner_read | fs::perms::owner_write);
+    copy->Talk().Send("withdraw " + Hex(kMainWindow));
+    ASSERT_EQ(copy->Talk().Receive().value_or("(no reply)"), "done");
+
+    InstanceRegistry finder(folder_);
+    EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "nothing") << "copy " << copy->Pid() << " is still running";
+    EXPECT_FALSE(fs::exists(folder_ / orphan)) << "the orphaned entry stayed";
+}
+
+// A copy in a child publishes a window and reports what it is asked for.
+void ExpectActivationReachesTheCopy(const fs::path& folder)
+{
+    ChildProcess copy([folder](Link& link) {
+        InstanceRegistry registry(folder);
+        if (!registry.Publish(kMainWindow, kClass, kTitle)) {
+            link.Send("failed: " + registry.Problem());
+            return 1;
+        }
+        pollfd request{registry.RequestFd(), POLLIN, 0};
+        bool quiet = poll(&request, 1, 0) == 0 && registry.TakeActivationRequests().empty();
+        link.Send(quiet ? "ready" : "requests before any was sent");
+        std::vector<uint64_t> asked;
+        while (asked.empty()) {
+            if (poll(&request, 1, kReplyTimeoutMs) != 1) {
+                link.Send("no request came");
+                return 1;
+            }
+            asked = registry.TakeActivationRequests();
+        }
+        std::string reply = "asked for";
+        for (uint64_t handle : asked)
+            reply += " " + Hex(handle);
+        link.Send(reply);
+        link.Receive(-1);
+        return 0;
+    });
+    ASSERT_EQ(copy.Talk().Receive().value_or("(no reply)"), "ready");
+
+    InstanceRegistry finder(folder);
+    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+    std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
+    ASSERT_TRUE(window);
+    // A handle the copy does not publish is sent, but the copy drops it.
+    EXPECT_TRUE(finder.RequestActivation(RemoteWindow{window->pid, 0xBAD0, window->copyToken}));
+    EXPECT_TRUE(finder.RequestActivation(*window));
+    EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "asked for " + Hex(kMainWindow));
+
+    EXPECT_FALSE(finder.RequestActivation(RemoteWindow{window->pid, kMainWindow, window->copyToken + 1}))
+        << "a copy that does not exist";
+    pollfd own{finder.RequestFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&own, 1, 0), 0) << "the finder's own channel woke";
+    copy.Kill();
+    EXPECT_FALSE(finder.RequestActivation(*window)) << "after the copy was killed";
+}
+
+TEST_F(InstanceRegistryTest, ActivationRequestWakesThePublishingCopy)
+{
+    ExpectActivationReachesTheCopy(folder_);
+}
+
+// Socket addresses hold about a hundred bytes; a deep folder works all the same.
+TEST_F(InstanceRegistryTest, ActivationWorksInAFolderWithALongPath)
+{
+    fs::path deep = base_ / std::string(120, 'd');
+    ASSERT_TRUE(fs::create_directory(deep));
+    ExpectActivationReachesTheCopy(deep / "copies");
+}
+
+TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
+{
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        fs::path folder = base_ / ("umask" + std::to_string(mask));
+        mode_t previous = umask(mask);
+        InstanceRegistry registry(folder);
+        bool published = registry.Publish(kMainWindow, kClass, kTitle);
+        umask(previous);
+        struct stat status {};
+        ASSERT_EQ(lstat(folder.c_str(), &status), 0) << "umask " << mask;
+        EXPECT_TRUE(registry.Usable()) << "umask " << mask << ": " << registry.Problem();
+        EXPECT_TRUE(published) << "umask " << mask;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << "umask " << mask;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << "umask " << mask;
+        EXPECT_GE(registry.RequestFd(), 0) << "umask " << mask;
+        for (const std::string& entry : EntriesIn(folder)) {
+            ASSERT_EQ(lstat((folder / entry).c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0600u) << "umask " << mask << ", " << entry;
+        }
+    }
+    InstanceRegistry existing(base_ / "umask0");
+    EXPECT_TRUE(existing.Usable()) << "a private folder that is there: " << existing.Problem();
+}
+
+TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
+{
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* label;
+        std::function<fs::path(const fs::path& dir)> make;
+        bool needsRoot = false;
+    };
+    auto withMode = [](mode_t mode) {
+        return [mode](const fs::path& dir) {
+            fs::path folder = dir / "copies";
+            mkdir(folder.c_str(), 0700);
+            chmod(folder.c_str(), mode);
+            return folder;
+        };
+    };
+    auto linkToPrivate = [](const fs::path& dir) {
+        mkdir((dir / "real").c_str(), 0700);
+        symlink((dir / "real").c_str(), (dir / "copies").c_str());
+        return dir / "copies";
+    };
+    const Case cases[] = {
+        {"symbolic link to a private folder", linkToPrivate},
+        {"symbolic link, named with a trailing slash", [&](const fs::path& dir) { return fs::path(linkToPrivate(dir).string() + "/"); }},
+        {"dangling symbolic link", [](const fs::path& dir) {
+             symlink((dir / "nowhere").c_str(), (dir / "copies").c_str());
+             return dir / "copies";
+         }},
+        {"mode 0755", withMode(0755)},
+        {"mode 0770", withMode(0770)},
+        {"mode 0701", withMode(0701)},
+        {"mode 0500, closed to its owner too", withMode(0500)},
+        {"a regular file", [](const fs::path& dir) {
+             std::ofstream(dir / "copies") << "not a folder";
+             return dir / "copies";
+         }},
+        {"a missing parent folder", [](const fs::path& dir) { return dir / "missing" / "copies"; }},
+        {"owned by another user", [](const fs::path& dir) {
+             fs::path folder = dir / "copies";
+             mkdir(folder.c_str(), 0700);
+             if (chown(folder.c_str(), 65534, 65534) != 0)
+                 ADD_FAILURE() << "chown failed";
+             return folder;
+         }, true},
+    };
+    int index = 0;
+    for (const Case& unsafe : cases) {
+        if (unsafe.needsRoot && !root) {
+            std::printf("skipped (needs root): %s\n", unsafe.label);
+            continue;
+        }
+        fs::path dir = base_ / ("case" + std::to_string(index++));
+        fs::create_directory(dir);
+        InstanceRegistry registry(unsafe.make(dir));
+        EXPECT_FALSE(registry.Usable()) << unsafe.label;
+        EXPECT_FALSE(registry.Problem().empty()) << unsafe.label;
+        EXPECT_FALSE(registry.Publish(kMainWindow, kClass, kTitle)) << unsafe.label;
+        EXPECT_FALSE(registry.Find(kClass, kTitle)) << unsafe.label;
+        EXPECT_FALSE(registry.RequestActivation(RemoteWindow{1, kMainWindow, 1})) << unsafe.label;
+        EXPECT_EQ(registry.RequestFd(), -1) << unsafe.label;
+        EXPECT_TRUE(registry.TakeActivationRequests().empty()) << unsafe.label;
+        // Nothing was written through a link.
+        if (fs::exists(dir / "real")) {
+            EXPECT_EQ(Join(FilesIn(dir / "real")), "(none)") << unsafe.label;
+        }
+        std::printf("%s: %s\n", unsafe.label, registry.Problem().c_str());
+    }
+}
+
+// Files named like entries but not what a copy writes. Each is held locked,
+// as a live copy would hold it, so the finder has to read it to reject it.
+TEST_F(InstanceRegistryTest, MalformedEntriesAreSkipped)
+{
+    std::string genuine;
+    std::string genuineName;
+    pid_t copyPid = 0;
+    {
+        auto copy = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)}});
+        std::vector<std::string> entries = EntriesIn(folder_);
+        ASSERT_EQ(entries.size(), 1u) << Join(FilesIn(folder_));
+        genuineName = entries[0];
+        genuine = ReadBytes(folder_ / genuineName);
+        copyPid = copy->Pid();
+        ASSERT_EQ(copy->Finish(), 0);
+    }
+    ASSERT_FALSE(genuine.empty());
+    const std::string prefix = genuineName.substr(0, genuineName.rfind('-'));
+    int serial = 100;
+    auto nextName = [&] { return folder_ / (prefix + "-" + std::to_string(serial++) + ".win"); };
+
+    std::vector<std::pair<std::string, std::unique_ptr<HeldFile>>> held;
+    auto hold = [&](std::string label, const fs::path& path, const std::string& bytes, mode_t mode = 0600) {
+        held.emplace_back(std::move(label), std::make_unique<HeldFile>(path, bytes, mode));
+    };
+    for (size_t length = 0; length < genuine.size(); ++length)
+        hold("cut to " + std::to_string(length) + " bytes", nextName(), genuine.substr(0, length));
+    hold("one byte more", nextName(), genuine + '\0');
+    hold("twice over", nextName(), genuine + genuine);
+    hold("a mebibyte", nextName(), genuine + std::string(1 << 20, 'x'));
+    std::mt19937 random(7);
+    std::string noise(300, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xFF);
+    hold("noise", nextName(), noise);
+    hold("names another pid", folder_ / ("1" + prefix.substr(prefix.find('-')) + "-500.win"), genuine);
+    hold("open to the group", nextName(), genuine, 0640);
+    if (geteuid() == 0) {
+        hold("owned by another user", nextName(), genuine);
+        if (fchown(held.back().second->Fd(), 65534, 65534) != 0)
+            ADD_FAILURE() << "fchown failed";
+    }
+    hold("the target of the link below", folder_ / "genuine.bytes", genuine);
+    ASSERT_EQ(symlink("genuine.bytes", nextName().c_str()), 0);
+    ASSERT_EQ(mkfifo(nextName().c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(nextName().c_str(), 0700), 0);
+    // Nobody holds this one: it is a leftover and goes.
+    fs::path leftover = nextName();
+    std::ofstream(leftover, std::ios::binary) << genuine;
+    fs::permissions(leftover, fs::perms::owner_read | fs::perms::owner_write);
+
+    InstanceRegistry finder(folder_);
+    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+    std::optional<RemoteWindow> found = finder.Find(kClass, kTitle);
+    EXPECT_FALSE(found) << "found " << Describe(found) << " among: " << Join(FilesIn(folder_));
+    EXPECT_FALSE(fs::exists(leftover)) << "the unheld leftover stayed";
+
+    // The same bytes, held under a proper name, are found: the files above
+    // were read and turned down, not passed over.
+    hold("control", nextName(), genuine);
+    EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "pid " + std::to_string(copyPid) + " handle " + Hex(kMainWindow));
+}
+
+TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTemp)
+{
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> runtime = saved("XDG_RUNTIME_DIR");
+    const std::optional<std::string> temp = saved("TMPDIR");
+    setenv("TMPDIR", base_.c_str(), 1);
+    const fs::path fallback = base_ / ("pellworth-" + std::to_string(geteuid()));
+
+    mkdir((base_ / "private").c_str(), 0700);
+    mkdir((base_ / "shared").c_str(), 0755);
+    chmod((base_ / "shared").c_str(), 0755);
+    struct Case {
+        const char* label;
+        std::optional<std::string> runtimeDir;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"private runtime folder", (base_ / "private").string(), base_ / "private" / "pellworth"},
+        {"unset", std::nullopt, fallback},
+        {"empty", "", fallback},
+        {"relative", "private", fallback},
+        {"open to others", (base_ / "shared").string(), fallback},
+        {"missing", (base_ / "missing").string(), fallback},
+    };
+    for (const Case& test : cases) {
+        if (test.runtimeDir)
+            setenv("XDG_RUNTIME_DIR", test.runtimeDir->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(InstanceRegistry::DefaultFolder(), test.expected) << test.label;
+    }
+
+    auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("XDG_RUNTIME_DIR", runtime);
+    restore("TMPDIR", temp);
+}
+
+}  // namespace
