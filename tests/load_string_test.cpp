@@ -161,7 +161,7 @@ constexpr std::uint16_t kString = 6;
 TEST(LoadStringTest, TerminatesAStringStoredWithoutItsNul)
 {
     const HINSTANCE instance = host::LoadModule(
-        test::ImageBuilder().Add(kString, std::uint16_t{7}, 0x0409, test::StringBlock({u"", u"NoTerminator"})).Build());
+        test::ImageBuilder().Add(kString, std::uint16_t{7}, 0x0409, test::StringBlock({u"", u"NoTerminator", u"Next"})).Build());
     const LPCWSTR text = DevicePointer(instance, 97);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), u"NoTerminator");

@@ -5,8 +5,9 @@
 // The device's own form, a null buffer, returns the pointer to the string as
 // the int result. An int holds a pointer only if the pointer is below 2^31, so
 // the host serves every string from a read-only copy of the module's string
-// tables placed in the low 2 GiB, each entry preceded by its length word (as
-// on the device) and followed by a NUL even where the image has none.
+// tables, placed in the low 2 GiB where it can be, each entry preceded by its
+// length word (as on the device) and followed by a NUL even where the image
+// has none.
 #include "device.h"
 #include "module.h"
 
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {

@@ -60,6 +60,10 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
     std::optional<RemoteWindow> found = g_registry->Find(className, title);
     if (!found)
         return nullptr;
+    // The same window found again keeps the handle it was given.
+    for (const auto& [value, window] : g_remoteHandles)
+        if (window == *found)
+            return reinterpret_cast<HWND>(value);
     uintptr_t value = g_nextRemoteHandle;
     g_nextRemoteHandle += 0x10;
     g_remoteHandles.emplace(value, *found);

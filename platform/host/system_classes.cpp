@@ -1,5 +1,7 @@
 #include "system_classes.h"
 
+#include "edit_control.h"
+
 namespace host {
 
 void RegisterSystemClasses(WindowManager& windows)
@@ -10,6 +12,7 @@ void RegisterSystemClasses(WindowManager& windows)
         windowClass.proc = proc;
         windows.AddClass(std::move(windowClass));
     };
+    add(u"edit", EditWindowProc);
     add(kSoftKeyBarClass, SoftKeyBarWindowProc);
     add(kMessageBoxClass, MessageBoxWindowProc);
 }

@@ -3,6 +3,7 @@
 #include "window_manager.h"
 
 #include "host_device.h"
+#include "instance_registry.h"
 #include "message_queue.h"
 #include "system_classes.h"
 
@@ -15,18 +16,6 @@ namespace {
 WindowManager* g_windows = nullptr;
 TopLevelObserver g_topLevelObserver;
 
-char16_t FoldCase(char16_t c)
-{
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - u'a' + u'A');
-    // Latin-1 and Latin Extended-A letters, the ones titles commonly use.
-    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)
-        return static_cast<char16_t>(c - 0x20);
-    if (c >= 0x0100 && c <= 0x017F && (c % 2) == 1 && c != 0x0131 && c != 0x0149)
-        return static_cast<char16_t>(c - 1);
-    return c;
-}
-
 }  // namespace
 
 std::u16string_view ViewOf(LPCWSTR text)
@@ -38,8 +27,9 @@ bool IsTopLevel(const Window& window) { return (window.style & WS_CHILD) == 0; }
 
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+    // The same folding as the search among other copies, so a window is found
+    // the same way wherever it lives.
+    return InstanceRegistry::NamesMatch(a, b);
 }
 
 WindowManager& Windows()

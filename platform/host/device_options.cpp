@@ -1,0 +1,203 @@
+#include "device_options.h"
+
+#include "text_codec.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr uint32_t kMaxSpeed = 100000;
+
+// One argument that begins with "-": its name, and the value written after
+// "=" if there is one.
+struct OptionWord {
+    std::string_view name;
+    std::optional<std::string_view> attachedValue;
+
+    static OptionWord Split(std::string_view argument)
+    {
+        const std::size_t equals = argument.find('=');
+        if (equals == std::string_view::npos)
+            return {argument, std::nullopt};
+        return {argument.substr(0, equals), argument.substr(equals + 1)};
+    }
+};
+
+std::optional<uint32_t> ParseSpeed(std::string_view text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > kMaxSpeed)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DeviceOptions::Power> ParsePower(std::string_view text)
+{
+    if (text == "real")
+        return DeviceOptions::Power::Real;
+    if (text == "simulated")
+        return DeviceOptions::Power::Simulated;
+    return std::nullopt;
+}
+
+struct ProgramArgument {
+    int index;  // in argv, to name it in a message without its (undecodable) text
+    std::string_view text;
+};
+
+// Walks argv, taking an option's value from the next argument when it is
+// not attached with "=".
+class OptionsParser {
+public:
+    OptionsParser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+    std::variant<DeviceOptions, OptionsError> Parse()
+    {
+        std::vector<ProgramArgument> programArguments;
+        for (index_ = 1; index_ < argc_ && argv_[index_] != nullptr; ++index_) {
+            const std::string_view argument = argv_[index_];
+            if (!argument.starts_with('-')) {
+                programArguments.push_back({index_, argument});
+                continue;
+            }
+            if (auto error = Apply(OptionWord::Split(argument)))
+                return OptionsError{std::move(*error)};
+        }
+        if (auto error = JoinCommandLine(programArguments))
+            return OptionsError{std::move(*error)};
+        return options_;
+    }
+
+private:
+    // Returns the message if the option is unknown or its value is bad.
+    std::optional<std::string> Apply(const OptionWord& word)
+    {
+        if (word.name == "--help") {
+            if (word.attachedValue)
+                return "--help takes no value";
+            options_.help = true;
+            return std::nullopt;
+        }
+        if (word.name == "--device-script") {
+            const auto value = Value(word);
+            if (!value || value->empty())
+                return "--device-script needs a file name (- for standard input)";
+            options_.scriptPath = std::string(*value);
+            return std::nullopt;
+        }
+        if (word.name == "--device-power") {
+            const auto value = Value(word);
+            const auto power = value ? ParsePower(*value) : std::nullopt;
+            if (!power)
+                return "--device-power needs real or simulated";
+            options_.power = *power;
+            return std::nullopt;
+        }
+        if (word.name == "--device-speed") {
+            const auto value = Value(word);
+            const auto speed = value ? ParseSpeed(*value) : std::nullopt;
+            if (!speed)
+                return "--device-speed needs a number from 1 to " + std::to_string(kMaxSpeed);
+            options_.speed = *speed;
+            return std::nullopt;
+        }
+        if (word.name == "--device-sysfs") {
+            const auto value = Value(word);
+            if (!value || value->empty())
+                return "--device-sysfs needs a directory";
+            options_.sysfsRoot = std::filesystem::path(*value);
+            return std::nullopt;
+        }
+        return "unknown option " + std::string(word.name);
+    }
+
+    // The attached value, else the next argument (whatever it looks like, so
+    // that "--device-script -" reads standard input).
+    std::optional<std::string_view> Value(const OptionWord& word)
+    {
+        if (word.attachedValue)
+            return word.attachedValue;
+        if (index_ + 1 < argc_ && argv_[index_ + 1] != nullptr)
+            return std::string_view(argv_[++index_]);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> JoinCommandLine(const std::vector<ProgramArgument>& arguments)
+    {
+        for (const auto& argument : arguments) {
+            const auto text = Utf8ToUtf16(argument.text);
+            if (!text)
+                return "argument " + std::to_string(argument.index) + " is not valid UTF-8";
+            if (&argument != &arguments.front())
+                options_.commandLine += u' ';
+            options_.commandLine += *text;
+        }
+        return std::nullopt;
+    }
+
+    int argc_;
+    const char* const* argv_;
+    int index_ = 0;
+    DeviceOptions options_;
+};
+
+}  // namespace
+
+std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv)
+{
+    if (argv == nullptr)
+        return DeviceOptions{};
+    return OptionsParser(argc, argv).Parse();
+}
+
+std::string DeviceOptionsHelp()
+{
+    return R"(usage: pellworth [OPTION]... [ARGUMENT]...
+
+Runs the program on the host device. Arguments that are not options are
+handed to the program as its command line.
+
+Options (each value may also be written as --option=VALUE):
+  --device-script FILE    run headless on a virtual clock, playing the device
+                          script in FILE (- reads standard input)
+  --device-power real|simulated
+                          the power source: the machine's battery, or a
+                          simulated one (default: real where the machine has a
+                          battery, else simulated)
+  --device-speed N        the device clock runs N times faster (1 to 100000)
+  --device-sysfs DIR      where the kernel's power-supply interface is read
+                          (default /sys/class/power_supply)
+  --help                  print this text and exit
+
+The device script has one event a line. Blank lines and lines whose first
+character is # are ignored; words are separated by spaces or tabs.
+Power and fail lines before any other event describe the device when the
+program starts.
+  power AC LEVEL   the power status from now on: ACLineStatus AC and
+                   BatteryLifePercent LEVEL (each 0 to 255)
+  fail softkeys    the soft-key bar cannot be created (start only)
+  fail view        the report view cannot be created (start only)
+  wait N           N minutes pass on the device clock (0 to 1000000)
+  press left       the left soft key is pressed
+  press right      the right soft key is pressed
+  type TEXT        TEXT is typed: the rest of the line after the one space
+                   following "type", spaces kept (UTF-8)
+  key NAME         one key: home, end, left, right, up, down, backspace,
+                   enter or delete
+  sleep SECONDS    the device idles that long in real time (0 to 3600,
+                   decimals allowed)
+  show             print the report view's text as a JSON string
+  close            the system asks the main window to close
+A script with a bad line is not run; the error names the line.
+)";
+}
+
+}  // namespace host

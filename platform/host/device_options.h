@@ -1,0 +1,39 @@
+// The host start-up's command-line options, read before it calls WinMain:
+// they choose how the device runs; everything else is the program's command
+// line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace host {
+
+struct DeviceOptions {
+    std::optional<std::string> scriptPath;  // "-" = standard input
+    enum class Power { Default, Real, Simulated } power = Power::Default;
+    uint32_t speed = 1;
+    std::filesystem::path sysfsRoot = "/sys/class/power_supply";
+    bool help = false;
+    std::u16string commandLine;  // the arguments that are not options, joined with single spaces
+
+    bool operator==(const DeviceOptions&) const = default;
+};
+
+struct OptionsError {
+    std::string message;
+
+    bool operator==(const OptionsError&) const = default;
+};
+
+// argv[0] is the program's own name and is skipped. Each option takes its
+// value as the next argument or after "=" (--device-speed=4). Repeating an
+// option is allowed; the last one counts.
+std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv);
+
+// The --help text: usage, each option, and the device script's format.
+std::string DeviceOptionsHelp();
+
+}  // namespace host

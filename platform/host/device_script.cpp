@@ -1,0 +1,429 @@
+#include "device_script.h"
+
+#include "text_codec.h"
+
+#include <array>
+#include <climits>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+// The script's line numbers are ints; a file with more lines than that gets
+// an error rather than an overflow.
+constexpr int kMaxLineNumber = INT_MAX;
+
+// Reads one line at a time without ever holding more than a line's limit:
+// an over-long line is reported as soon as the limit is passed.
+class ScriptLineReader {
+public:
+    enum class Result { Line, End, TooLong, HasNul };
+    using Traits = std::istream::traits_type;
+
+    explicit ScriptLineReader(std::istream& in) : buffer_(in.rdbuf()) {}
+
+    // On Result::Line, `line` holds the line without its LF or trailing CR.
+    Result Next(std::string& line)
+    {
+        line.clear();
+        if (AtEnd())
+            return Result::End;
+        for (;;) {
+            const auto next = buffer_->sbumpc();
+            if (Traits::eq_int_type(next, Traits::eof()) || Traits::to_char_type(next) == '\n')
+                break;
+            const char c = Traits::to_char_type(next);
+            if (c == '\0')
+                return Result::HasNul;
+            // One byte past the limit may only be the CR of a CR LF line end.
+            if (line.size() > kMaxScriptLineBytes || (line.size() == kMaxScriptLineBytes && c != '\r'))
+                return Result::TooLong;
+            line += c;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return Result::Line;
+    }
+
+    bool AtEnd() const { return buffer_ == nullptr || Traits::eq_int_type(buffer_->sgetc(), Traits::eof()); }
+
+private:
+    std::streambuf* buffer_;
+};
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// The words of a line, one after another; the text of `type` is taken from
+// the raw rest of the line instead.
+class WordCursor {
+public:
+    explicit WordCursor(std::string_view line) : line_(line) {}
+
+    std::optional<std::string_view> Next()
+    {
+        while (position_ < line_.size() && IsSeparator(line_[position_]))
+            ++position_;
+        if (position_ == line_.size())
+            return std::nullopt;
+        const std::size_t start = position_;
+        while (position_ < line_.size() && !IsSeparator(line_[position_]))
+            ++position_;
+        return line_.substr(start, position_ - start);
+    }
+
+    // Everything after the one separator that ends the last word.
+    std::string_view RestAfterSeparator() const
+    {
+        return position_ < line_.size() ? line_.substr(position_ + 1) : std::string_view{};
+    }
+
+private:
+    std::string_view line_;
+    std::size_t position_ = 0;
+};
+
+// Quotes a word for a message so that any byte in it reads unambiguously, and
+// keeps an absurdly long word from swamping the message.
+std::string Quoted(std::string_view word)
+{
+    constexpr std::size_t kShownBytes = 40;
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : word.substr(0, kShownBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    if (word.size() > kShownBytes)
+        out += "...";
+    out += '"';
+    return out;
+}
+
+bool AllDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return !text.empty();
+}
+
+// Plain decimal digits only; stops before the value can pass `maximum`, so
+// no string of digits overflows.
+std::optional<uint32_t> ParseWholeNumber(std::string_view text, uint32_t maximum)
+{
+    if (!AllDigits(text))
+        return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<uint32_t>(c - '0');
+        if (value > (maximum - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+constexpr uint32_t kMaxSleepSeconds = 3600;
+
+// "SECONDS" or "SECONDS.FRACTION", to the nearest millisecond (a half
+// rounds up); at most kMaxSleepSeconds exactly.
+std::optional<uint32_t> ParseSleepMilliseconds(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (point != std::string_view::npos && !AllDigits(fraction))
+        return std::nullopt;
+    const auto seconds = ParseWholeNumber(whole, kMaxSleepSeconds);
+    if (!seconds)
+        return std::nullopt;
+    if (*seconds == kMaxSleepSeconds && fraction.find_first_not_of('0') != std::string_view::npos)
+        return std::nullopt;
+
+    uint32_t milliseconds = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        milliseconds = milliseconds * 10 + (i < fraction.size() ? static_cast<uint32_t>(fraction[i] - '0') : 0);
+    if (fraction.size() > 3 && fraction[3] >= '5')
+        ++milliseconds;
+    return *seconds * 1000 + milliseconds;
+}
+
+struct NamedKey {
+    std::string_view name;
+    UINT virtualKey;
+};
+
+constexpr std::array kKeys{
+    NamedKey{"home", VK_HOME},   NamedKey{"end", VK_END},   NamedKey{"left", VK_LEFT},
+    NamedKey{"right", VK_RIGHT}, NamedKey{"up", VK_UP},     NamedKey{"down", VK_DOWN},
+    NamedKey{"backspace", VK_BACK}, NamedKey{"enter", VK_RETURN}, NamedKey{"delete", VK_DELETE},
+};
+
+constexpr std::string_view kKeyNames = "home, end, left, right, up, down, backspace, enter, delete";
+constexpr std::string_view kEventNames = "power, fail, wait, press, type, key, sleep, show, close";
+
+// `fail` lines are settings of the device, not events; the rest become events.
+struct FailSetting {
+    bool softKeys;  // else the view
+};
+
+using ParsedLine = std::variant<ScriptEvent, FailSetting, std::string>;
+
+// Parses the arguments of one line after its event word. Each method returns
+// the event or setting, or the message of what is wrong with the line.
+class LineParser {
+public:
+    LineParser(std::string_view event, WordCursor words, int line) : event_(event), words_(words), line_(line) {}
+
+    ParsedLine Parse()
+    {
+        if (event_ == "power")
+            return Power();
+        if (event_ == "fail")
+            return Fail();
+        if (event_ == "wait")
+            return Wait();
+        if (event_ == "press")
+            return Press();
+        if (event_ == "type")
+            return Type();
+        if (event_ == "key")
+            return Key();
+        if (event_ == "sleep")
+            return Sleep();
+        if (event_ == "show")
+            return Finish(Event(ScriptEvent::Kind::Show));
+        if (event_ == "close")
+            return Finish(Event(ScriptEvent::Kind::Close));
+        if (event_.starts_with('#'))
+            return Quoted(event_) + " is not an event (a comment's # must be the first character of its line)";
+        return Quoted(event_) + " is not an event (" + std::string(kEventNames) + ")";
+    }
+
+private:
+    ScriptEvent Event(ScriptEvent::Kind kind) const
+    {
+        ScriptEvent event{};
+        event.kind = kind;
+        event.line = line_;
+        return event;
+    }
+
+    std::string Complaint(std::string_view what) const { return std::string(event_) + ": " + std::string(what); }
+
+    // Reads the next word as a number up to `maximum`, or sets `error`.
+    std::optional<uint32_t> Number(uint32_t maximum, std::string_view missing, std::string_view notA,
+                                   std::string& error)
+    {
+        const auto word = words_.Next();
+        if (!word) {
+            error = Complaint(missing);
+            return std::nullopt;
+        }
+        const auto value = ParseWholeNumber(*word, maximum);
+        if (!value)
+            error = Complaint(Quoted(*word) + " is not " + std::string(notA));
+        return value;
+    }
+
+    // No word may follow an event's arguments.
+    ParsedLine Finish(ParsedLine parsed)
+    {
+        if (const auto extra = words_.Next())
+            return Complaint("unexpected " + Quoted(*extra) + " at the end of the line");
+        return parsed;
+    }
+
+    ParsedLine Power()
+    {
+        std::string error;
+        const auto ac = Number(255, "missing the AC line status (0 to 255)", "an AC line status (0 to 255)", error);
+        if (!ac)
+            return error;
+        const auto level = Number(255, "missing the battery level (0 to 255)", "a battery level (0 to 255)", error);
+        if (!level)
+            return error;
+        ScriptEvent event = Event(ScriptEvent::Kind::Power);
+        event.acLineStatus = static_cast<BYTE>(*ac);
+        event.batteryLifePercent = static_cast<BYTE>(*level);
+        return Finish(std::move(event));
+    }
+
+    ParsedLine Fail()
+    {
+        const auto what = words_.Next();
+        if (!what)
+            return Complaint("missing what fails (softkeys or view)");
+        if (*what != "softkeys" && *what != "view")
+            return Complaint(Quoted(*what) + " is not something that can fail (softkeys or view)");
+        return Finish(FailSetting{*what == "softkeys"});
+    }
+
+    ParsedLine Wait()
+    {
+        std::string error;
+        const auto minutes = Number(1000000, "missing the number of minutes (0 to 1000000)",
+                                    "a number of minutes (0 to 1000000)", error);
+        if (!minutes)
+            return error;
+        ScriptEvent event = Event(ScriptEvent::Kind::Wait);
+        event.minutes = *minutes;
+        return Finish(std::move(event));
+    }
+
+    ParsedLine Press()
+    {
+        const auto key = words_.Next();
+        if (!key)
+            return Complaint("missing the soft key (left or right)");
+        if (*key == "left")
+            return Finish(Event(ScriptEvent::Kind::PressLeft));
+        if (*key == "right")
+            return Finish(Event(ScriptEvent::Kind::PressRight));
+        return Complaint(Quoted(*key) + " is not a soft key (left or right)");
+    }
+
+    // The text is the raw rest of the line, spaces and all, so it is not split
+    // into words and nothing can follow it.
+    ParsedLine Type()
+    {
+        const std::string_view raw = words_.RestAfterSeparator();
+        if (raw.empty())
+            return Complaint("nothing to type (the text follows the one space after type)");
+        auto text = Utf8ToUtf16(raw);
+        if (!text)
+            return Complaint("the text is not valid UTF-8");
+        ScriptEvent event = Event(ScriptEvent::Kind::Type);
+        event.text = std::move(*text);
+        return event;
+    }
+
+    ParsedLine Key()
+    {
+        const auto name = words_.Next();
+        if (!name)
+            return Complaint("missing the key name (" + std::string(kKeyNames) + ")");
+        for (const auto& key : kKeys) {
+            if (key.name == *name) {
+                ScriptEvent event = Event(ScriptEvent::Kind::Key);
+                event.virtualKey = key.virtualKey;
+                return Finish(std::move(event));
+            }
+        }
+        return Complaint(Quoted(*name) + " is not a key name (" + std::string(kKeyNames) + ")");
+    }
+
+    ParsedLine Sleep()
+    {
+        const auto word = words_.Next();
+        if (!word)
+            return Complaint("missing the number of seconds (0 to 3600)");
+        const auto milliseconds = ParseSleepMilliseconds(*word);
+        if (!milliseconds)
+            return Complaint(Quoted(*word) + " is not a number of seconds (0 to 3600)");
+        ScriptEvent event = Event(ScriptEvent::Kind::Sleep);
+        event.sleepMs = *milliseconds;
+        return Finish(std::move(event));
+    }
+
+    std::string_view event_;
+    WordCursor words_;
+    int line_;
+};
+
+bool IsBlank(std::string_view line)
+{
+    for (const char c : line)
+        if (!IsSeparator(c))
+            return false;
+    return true;
+}
+
+// The prologue (power and fail lines before anything else) describes the
+// device as the program finds it; the rest of the lines are what happens.
+class ScriptBuilder {
+public:
+    // Returns the message if the line cannot go where it is.
+    std::optional<std::string> Add(ParsedLine parsed)
+    {
+        if (auto* message = std::get_if<std::string>(&parsed))
+            return std::move(*message);
+        if (const auto* setting = std::get_if<FailSetting>(&parsed)) {
+            if (firstEventLine_)
+                return "fail: must come before the first event other than power or fail (line " +
+                       std::to_string(*firstEventLine_) + ")";
+            (setting->softKeys ? script_.failSoftKeys : script_.failView) = true;
+            return std::nullopt;
+        }
+        auto& event = std::get<ScriptEvent>(parsed);
+        if (!firstEventLine_ && event.kind == ScriptEvent::Kind::Power) {
+            script_.startReading = std::pair{event.acLineStatus, event.batteryLifePercent};
+            return std::nullopt;
+        }
+        if (!firstEventLine_)
+            firstEventLine_ = event.line;
+        script_.events.push_back(std::move(event));
+        return std::nullopt;
+    }
+
+    DeviceScript Take() { return std::move(script_); }
+
+private:
+    DeviceScript script_;
+    std::optional<int> firstEventLine_;
+};
+
+std::optional<std::string> ReaderProblem(ScriptLineReader::Result result)
+{
+    switch (result) {
+    case ScriptLineReader::Result::TooLong:
+        return "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
+    case ScriptLineReader::Result::HasNul: return "the line contains a NUL byte";
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in)
+{
+    ScriptLineReader reader(in);
+    ScriptBuilder builder;
+    std::string line;
+    for (int number = 1;; ++number) {
+        const auto result = reader.Next(line);
+        if (result == ScriptLineReader::Result::End)
+            break;
+        if (auto problem = ReaderProblem(result))
+            return ScriptError{number, std::move(*problem)};
+        if (!IsBlank(line) && line.front() != '#') {
+            WordCursor words(line);
+            const std::string_view event = *words.Next();
+            if (auto problem = builder.Add(LineParser(event, words, number).Parse()))
+                return ScriptError{number, std::move(*problem)};
+        }
+        if (number == kMaxLineNumber) {
+            if (!reader.AtEnd())
+                return ScriptError{number, "the script has more than " + std::to_string(kMaxLineNumber) + " lines"};
+            break;
+        }
+    }
+    return builder.Take();
+}
+
+std::string FormatScriptError(const ScriptError& error)
+{
+    return "line " + std::to_string(error.line) + ": " + error.message;
+}
+
+}  // namespace host

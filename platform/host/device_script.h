@@ -1,0 +1,52 @@
+// The device script: what happens to the headless device, one event a line,
+// on its virtual clock. Parsing only; the player acts on the events.
+#pragma once
+
+#include "device.h"
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+struct ScriptEvent {
+    enum class Kind { Power, Wait, PressLeft, PressRight, Type, Key, Sleep, Show, Close };
+    Kind kind;
+    int line;  // 1-based line number in the file
+    BYTE acLineStatus = 0, batteryLifePercent = 0;  // Power
+    uint32_t minutes = 0;                           // Wait
+    std::u16string text;                            // Type
+    UINT virtualKey = 0;                            // Key: VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN, VK_DELETE
+    uint32_t sleepMs = 0;                           // Sleep
+
+    bool operator==(const ScriptEvent&) const = default;
+};
+
+struct DeviceScript {
+    std::optional<std::pair<BYTE, BYTE>> startReading;  // the last power line of the prologue, if any
+    bool failSoftKeys = false, failView = false;
+    std::vector<ScriptEvent> events;  // everything after the prologue, in order
+};
+
+struct ScriptError {
+    int line;
+    std::string message;  // without the "line N: " prefix
+
+    bool operator==(const ScriptError&) const = default;
+};
+
+// The longest line a script may have, not counting its LF or CR LF.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+
+// Reads the whole script, a line at a time, and stops at the first bad line:
+// a script with any bad line is not run at all.
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in);
+
+std::string FormatScriptError(const ScriptError& error);  // "line N: ..."
+
+}  // namespace host

@@ -1,0 +1,588 @@
+#include "edit_model.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+constexpr size_t kMultilineMaxLimit = 0x7FFFFFFE;
+constexpr size_t kMultilineZeroLimit = 0xFFFF;
+constexpr size_t kSingleLineMaxLimit = 0x7FFE;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool PairStartsAt(std::u16string_view text, size_t i)
+{
+    return i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1]);
+}
+
+size_t NextCharacter(std::u16string_view text, size_t i) { return PairStartsAt(text, i) ? i + 2 : i + 1; }
+
+// The length of the hard break that starts at i, or 0 when none does.
+size_t BreakLengthAt(std::u16string_view text, size_t i)
+{
+    if (text.substr(i, 3) == u"\r\r\n")
+        return 3;
+    if (text.substr(i, 2) == u"\r\n")
+        return 2;
+    return 0;
+}
+
+void WrapHardLine(std::u16string_view text, size_t start, size_t end, size_t width, std::vector<EditLine>& lines)
+{
+    for (;;) {
+        if (width == 0) {
+            lines.push_back(EditLine{start, end - start, 0, false});
+            return;
+        }
+        size_t fit = start;
+        for (size_t cells = 0; fit < end && cells < width; ++cells)
+            fit = std::min(NextCharacter(text, fit), end);
+        if (fit >= end) {
+            lines.push_back(EditLine{start, end - start, 0, false});
+            return;
+        }
+        size_t cut = fit;
+        if (text[fit] == u' ') {
+            // The spaces that would start the next line stay on this one.
+            while (cut < end && text[cut] == u' ')
+                ++cut;
+        } else {
+            size_t afterSpace = fit;
+            while (afterSpace > start && text[afterSpace - 1] != u' ')
+                --afterSpace;
+            if (afterSpace > start)
+                cut = afterSpace;  // else a word wider than the view breaks at the width
+        }
+        if (cut >= end) {
+            lines.push_back(EditLine{start, end - start, 0, false});
+            return;
+        }
+        lines.push_back(EditLine{start, cut - start, 0, true});
+        start = cut;
+    }
+}
+
+// How much of inserted fits in room units without splitting a surrogate pair
+// or a line break, which would leave half a character behind.
+size_t FittingLength(std::u16string_view inserted, size_t room)
+{
+    if (inserted.size() <= room)
+        return inserted.size();
+    size_t cut = room;
+    if (cut > 0 && IsHighSurrogate(inserted[cut - 1]) && IsLowSurrogate(inserted[cut]))
+        --cut;
+    if (cut > 0 && inserted[cut] == u'\n' && inserted[cut - 1] == u'\r') {
+        --cut;
+        if (cut > 0 && inserted[cut - 1] == u'\r')
+            --cut;  // CR CR LF
+    } else if (cut > 0 && inserted.substr(cut, 2) == u"\r\n" && inserted[cut - 1] == u'\r') {
+        --cut;  // between the two CRs of CR CR LF
+    }
+    return cut;
+}
+
+}  // namespace
+
+std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule)
+{
+    std::vector<EditLine> lines;
+    if (!rule.hardBreaks) {
+        lines.push_back(EditLine{0, text.size(), 0, false});
+        return lines;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        size_t breakLength = 0;
+        while (end < text.size() && (breakLength = BreakLengthAt(text, end)) == 0)
+            ++end;
+        WrapHardLine(text, start, end, rule.wrapWidth, lines);
+        if (breakLength == 0)
+            return lines;
+        lines.back().breakLength = breakLength;
+        start = end + breakLength;
+    }
+}
+
+size_t CellCount(std::u16string_view text, size_t from, size_t to)
+{
+    size_t cells = 0;
+    for (size_t i = from; i < to; i = NextCharacter(text, i))
+        ++cells;
+    return cells;
+}
+
+// Counts a change when anything the screen draws differs at the end of a call.
+class EditModel::ChangeNote {
+public:
+    explicit ChangeNote(EditModel& model) : model_(model), before_(model.Visible()) {}
+    ~ChangeNote()
+    {
+        if (model_.Visible() != before_)
+            ++model_.changeCount_;
+    }
+    ChangeNote(const ChangeNote&) = delete;
+    ChangeNote& operator=(const ChangeNote&) = delete;
+
+private:
+    EditModel& model_;
+    VisibleState before_;
+};
+
+EditModel::EditModel(DWORD style, int width, int height)
+    : style_(style), width_(std::max(width, 0)), height_(std::max(height, 0)), readOnly_((style & ES_READONLY) != 0)
+{
+    Relayout();
+}
+
+EditModel::VisibleState EditModel::Visible() const
+{
+    return VisibleState{textRevision_, anchor_, caret_, caretAfterWrap_, firstLine_, focused_, width_, height_};
+}
+
+bool EditModel::Multiline() const { return (style_ & ES_MULTILINE) != 0; }
+
+int EditModel::TextWidth() const { return std::max(0, width_ - ((style_ & WS_VSCROLL) ? 1 : 0)); }
+
+EditLayoutRule EditModel::LayoutRule() const
+{
+    // A multi-line control wraps unless it scrolls sideways; a view with no
+    // text columns has nothing to wrap at.
+    bool wraps = Multiline() && !(style_ & ES_AUTOHSCROLL);
+    return EditLayoutRule{wraps ? static_cast<size_t>(TextWidth()) : 0, Multiline()};
+}
+
+void EditModel::Relayout()
+{
+    lines_ = LayOutLines(text_, LayoutRule());
+    if (caretAfterWrap_ && !ValidAfterWrap())
+        caretAfterWrap_ = false;
+    ClampFirstLine();
+}
+
+bool EditModel::ValidAfterWrap() const
+{
+    size_t line = LineOf(caret_);
+    return line > 0 && lines_[line - 1].wrapped && lines_[line - 1].End() == caret_;
+}
+
+void EditModel::ClampFirstLine()
+{
+    size_t rows = static_cast<size_t>(std::max(height_, 1));
+    size_t lastFirst = lines_.size() > rows ? lines_.size() - rows : 0;
+    firstLine_ = std::min(firstLine_, lastFirst);
+}
+
+size_t EditModel::LineOf(size_t position) const
+{
+    auto after = std::upper_bound(lines_.begin(), lines_.end(), position,
+                                  [](size_t p, const EditLine& line) { return p < line.start; });
+    return static_cast<size_t>(after - lines_.begin()) - 1;
+}
+
+size_t EditModel::CaretLine() const
+{
+    size_t line = LineOf(caret_);
+    return caretAfterWrap_ && ValidAfterWrap() ? line - 1 : line;
+}
+
+size_t EditModel::PositionBefore(size_t position) const
+{
+    size_t line = LineOf(position);
+    const EditLine& here = lines_[line];
+    if (position == here.start && line > 0 && lines_[line - 1].breakLength > 0)
+        return lines_[line - 1].End();  // over the whole break
+    if (position > here.End())
+        return here.End();  // from inside a break to its start
+    if (position >= 2 && IsLowSurrogate(text_[position - 1]) && IsHighSurrogate(text_[position - 2]))
+        return position - 2;
+    return position - 1;
+}
+
+size_t EditModel::PositionAfter(size_t position) const
+{
+    const EditLine& here = lines_[LineOf(position)];
+    if (position >= here.End() && here.breakLength > 0)
+        return here.End() + here.breakLength;
+    return NextCharacter(text_, position);
+}
+
+size_t EditModel::PositionInLine(size_t line, size_t column, bool& afterWrap) const
+{
+    const EditLine& target = lines_[line];
+    size_t position = target.start;
+    for (size_t cells = 0; position < target.End() && cells < column; ++cells)
+        position = std::min(NextCharacter(text_, position), target.End());
+    afterWrap = target.wrapped && position == target.End();
+    return position;
+}
+
+void EditModel::PlaceCaret(size_t position, bool afterWrap)
+{
+    anchor_ = caret_ = position;
+    caretAfterWrap_ = afterWrap;
+}
+
+void EditModel::ShowCaretLine()
+{
+    size_t rows = static_cast<size_t>(std::max(height_, 1));
+    size_t line = CaretLine();
+    if (line < firstLine_)
+        firstLine_ = line;
+    else if (line >= firstLine_ + rows)
+        firstLine_ = line - rows + 1;
+}
+
+void EditModel::ScrollAfterProgramMove()
+{
+    // Only an auto-scrolling control follows the caret when the program moves
+    // it; what a person types or moves always stays in view.
+    if (style_ & ES_AUTOVSCROLL)
+        ShowCaretLine();
+}
+
+std::u16string EditModel::WindowText() const
+{
+    if (!formatLines_)
+        return text_;
+    std::u16string formatted;
+    formatted.reserve(WindowTextLength());
+    for (const EditLine& line : lines_) {
+        formatted.append(text_, line.start, line.length + line.breakLength);
+        if (line.wrapped)
+            formatted.append(u"\r\r\n");
+    }
+    return formatted;
+}
+
+size_t EditModel::WindowTextLength() const
+{
+    if (!formatLines_)
+        return text_.size();
+    auto wraps = std::count_if(lines_.begin(), lines_.end(), [](const EditLine& line) { return line.wrapped; });
+    return text_.size() + 3 * static_cast<size_t>(wraps);
+}
+
+void EditModel::SetText(std::u16string_view text)
+{
+    ChangeNote note(*this);
+    text_ = text;
+    ++textRevision_;
+    PlaceCaret(0);
+    firstLine_ = 0;
+    undo_.reset();
+    modified_ = false;
+    Relayout();
+}
+
+void EditModel::SetLimit(size_t requested)
+{
+    if (Multiline())
+        limit_ = requested == 0 ? kMultilineZeroLimit : std::min(requested, kMultilineMaxLimit);
+    else
+        limit_ = requested == 0 ? kSingleLineMaxLimit : std::min(requested, kSingleLineMaxLimit);
+}
+
+// The caret goes to the end position given, the anchor to the start, so that
+// EM_SETSEL(5, 2) selects 2..5 with the caret at 2. The device's documentation
+// says the caret goes to the greater of the two; the desktop control, from
+// which the device's comes, has always put it at the end position instead,
+// and a selection made backwards needs that. Either way EM_GETSEL reports the
+// smaller position first.
+void EditModel::SetSelection(std::intptr_t start, std::intptr_t end)
+{
+    ChangeNote note(*this);
+    if (start == -1) {
+        anchor_ = caret_;
+        return;
+    }
+    size_t length = text_.size();
+    auto clamp = [length](std::intptr_t position) {
+        return position < 0 || static_cast<size_t>(position) > length ? length : static_cast<size_t>(position);
+    };
+    anchor_ = clamp(start);
+    caret_ = clamp(end);
+    caretAfterWrap_ = false;
+    ScrollAfterProgramMove();
+}
+
+size_t EditModel::SelectionStart() const { return std::min(anchor_, caret_); }
+
+size_t EditModel::SelectionEnd() const { return std::max(anchor_, caret_); }
+
+void EditModel::ReplaceSelection(std::u16string_view text, bool undoable)
+{
+    ChangeNote note(*this);
+    if (Edit(SelectionStart(), SelectionEnd(), text, undoable ? std::optional(EditKind::Other) : std::nullopt))
+        ScrollAfterProgramMove();
+}
+
+bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::optional<EditKind> undoKind)
+{
+    size_t kept = text_.size() - (to - from);
+    size_t room = limit_ > kept ? limit_ - kept : 0;
+    size_t count = FittingLength(inserted, room);
+    if (from == to && count == 0)
+        return false;
+    std::u16string removed = text_.substr(from, to - from);
+    text_.replace(from, to - from, inserted.substr(0, count));
+    ++textRevision_;
+    modified_ = true;
+    if (undoKind)
+        RecordUndo(from, std::move(removed), count, *undoKind);
+    else
+        undo_.reset();
+    Relayout();
+    PlaceCaret(from + count);
+    return true;
+}
+
+void EditModel::RecordUndo(size_t from, std::u16string removed, size_t insertedLength, EditKind kind)
+{
+    if (undo_ && undo_->kind == kind) {
+        UndoStep& step = *undo_;
+        if (kind == EditKind::Typing && removed.empty() && step.position + step.insertedLength == from) {
+            step.insertedLength += insertedLength;
+            return;
+        }
+        if (kind == EditKind::Backspace && step.insertedLength == 0 && step.position == from + removed.size()) {
+            step.removed.insert(0, removed);
+            step.position = from;
+            return;
+        }
+        if (kind == EditKind::Delete && step.insertedLength == 0 && step.position == from) {
+            step.removed += removed;
+            return;
+        }
+    }
+    undo_ = UndoStep{from, std::move(removed), insertedLength, kind};
+}
+
+bool EditModel::Undo()
+{
+    if (!undo_)
+        return false;
+    ChangeNote note(*this);
+    UndoStep step = std::move(*undo_);
+    size_t from = std::min(step.position, text_.size());
+    size_t to = std::min(from + step.insertedLength, text_.size());
+    std::u16string current = text_.substr(from, to - from);
+    text_.replace(from, to - from, step.removed);
+    ++textRevision_;
+    modified_ = true;
+    // Undoing again puts the undone edit back.
+    undo_ = UndoStep{from, std::move(current), step.removed.size(), EditKind::Other};
+    Relayout();
+    // What came back is selected.
+    anchor_ = from;
+    caret_ = from + step.removed.size();
+    caretAfterWrap_ = false;
+    ScrollAfterProgramMove();
+    return true;
+}
+
+std::intptr_t EditModel::LineIndex(std::intptr_t line) const
+{
+    if (line == -1)
+        return static_cast<std::intptr_t>(lines_[CaretLine()].start);
+    if (line < 0 || static_cast<size_t>(line) >= lines_.size())
+        return -1;
+    return static_cast<std::intptr_t>(lines_[static_cast<size_t>(line)].start);
+}
+
+size_t EditModel::LineLength(std::intptr_t position) const
+{
+    if (position == -1) {
+        size_t start = SelectionStart(), end = SelectionEnd();
+        const EditLine& first = lines_[start == end ? CaretLine() : LineOf(start)];
+        const EditLine& last = lines_[start == end ? CaretLine() : LineOf(end)];
+        size_t before = std::min(start, first.End()) - first.start;
+        size_t after = last.End() > end ? last.End() - end : 0;
+        return before + after;
+    }
+    if (position < 0 || static_cast<size_t>(position) > text_.size())
+        return 0;
+    return lines_[LineOf(static_cast<size_t>(position))].length;
+}
+
+size_t EditModel::LineFromChar(std::intptr_t position) const
+{
+    if (position == -1)
+        return anchor_ == caret_ ? CaretLine() : LineOf(SelectionStart());
+    if (position < 0 || static_cast<size_t>(position) > text_.size())
+        return LineOf(text_.size());
+    return LineOf(static_cast<size_t>(position));
+}
+
+void EditModel::ScrollCaret()
+{
+    ChangeNote note(*this);
+    ShowCaretLine();
+}
+
+void EditModel::TypeChar(char16_t character)
+{
+    if (readOnly_)
+        return;
+    ChangeNote note(*this);
+    size_t start = SelectionStart(), end = SelectionEnd();
+    bool changed = false;
+    if (character == u'\b') {
+        if (start != end)
+            changed = Edit(start, end, {}, EditKind::Other);
+        else if (caret_ > 0)
+            changed = Edit(PositionBefore(caret_), caret_, {}, EditKind::Backspace);
+    } else if (character == u'\r') {
+        if (Multiline())
+            changed = Edit(start, end, u"\r\n", EditKind::Typing);
+    } else if (character >= 0x20) {
+        changed = Edit(start, end, std::u16string_view(&character, 1), EditKind::Typing);
+    }
+    if (changed)
+        ShowCaretLine();
+}
+
+void EditModel::MoveVertically(std::intptr_t lines)
+{
+    size_t from = CaretLine();
+    const EditLine& here = lines_[from];
+    size_t column = CellCount(text_, here.start, std::min(caret_, here.End()));
+    auto last = static_cast<std::intptr_t>(lines_.size()) - 1;
+    auto target = static_cast<size_t>(std::clamp(static_cast<std::intptr_t>(from) + lines, std::intptr_t{0}, last));
+    if (target == from) {
+        anchor_ = caret_;
+        return;
+    }
+    if (lines != 1 && lines != -1) {
+        // A page moves the view as far as the caret, where it can.
+        auto rows = static_cast<std::intptr_t>(std::max(height_, 1));
+        auto lastFirst = std::max<std::intptr_t>(0, last + 1 - rows);
+        auto first = static_cast<std::intptr_t>(firstLine_) + static_cast<std::intptr_t>(target) -
+                     static_cast<std::intptr_t>(from);
+        firstLine_ = static_cast<size_t>(std::clamp<std::intptr_t>(first, 0, lastFirst));
+    }
+    bool afterWrap = false;
+    size_t position = PositionInLine(target, column, afterWrap);
+    PlaceCaret(position, afterWrap);
+}
+
+void EditModel::PressKey(UINT virtualKey)
+{
+    ChangeNote note(*this);
+    const VisibleState before = Visible();
+    size_t start = SelectionStart(), end = SelectionEnd();
+    bool selection = start != end;
+    switch (virtualKey) {
+    case VK_LEFT:
+        if (selection)
+            PlaceCaret(start);
+        else if (caret_ > 0)
+            PlaceCaret(PositionBefore(caret_));
+        break;
+    case VK_RIGHT:
+        if (selection)
+            PlaceCaret(end);
+        else if (caret_ < text_.size())
+            PlaceCaret(PositionAfter(caret_));
+        break;
+    case VK_UP:
+        MoveVertically(-1);
+        break;
+    case VK_DOWN:
+        MoveVertically(1);
+        break;
+    case VK_PRIOR:
+        MoveVertically(-static_cast<std::intptr_t>(std::max(height_, 1)));
+        break;
+    case VK_NEXT:
+        MoveVertically(static_cast<std::intptr_t>(std::max(height_, 1)));
+        break;
+    case VK_HOME:
+        PlaceCaret(lines_[CaretLine()].start);
+        break;
+    case VK_END: {
+        const EditLine& line = lines_[CaretLine()];
+        PlaceCaret(line.End(), line.wrapped);
+        break;
+    }
+    case VK_DELETE:
+        if (readOnly_)
+            break;
+        if (selection)
+            Edit(start, end, {}, EditKind::Other);
+        else if (caret_ < text_.size())
+            Edit(caret_, PositionAfter(caret_), {}, EditKind::Delete);
+        break;
+    default:
+        return;
+    }
+    if (Visible() != before)
+        ShowCaretLine();
+}
+
+void EditModel::SetFocused(bool focused)
+{
+    ChangeNote note(*this);
+    focused_ = focused;
+}
+
+void EditModel::Resize(int width, int height)
+{
+    ChangeNote note(*this);
+    int oldTextWidth = TextWidth();
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    if (TextWidth() != oldTextWidth)
+        Relayout();
+    else
+        ClampFirstLine();
+}
+
+std::vector<EditRow> EditModel::VisibleRows() const
+{
+    std::vector<EditRow> rows;
+    std::u16string_view text = text_;
+    size_t end = std::min(lines_.size(), firstLine_ + static_cast<size_t>(height_));
+    for (size_t i = firstLine_; i < end; ++i)
+        rows.push_back(EditRow{lines_[i].start, text.substr(lines_[i].start, lines_[i].length)});
+    return rows;
+}
+
+std::optional<EditCaretCell> EditModel::CaretCell() const
+{
+    if (!focused_ || height_ == 0 || TextWidth() == 0)
+        return std::nullopt;
+    size_t line = CaretLine();
+    if (line < firstLine_ || line >= firstLine_ + static_cast<size_t>(height_))
+        return std::nullopt;
+    const EditLine& here = lines_[line];
+    size_t column = CellCount(text_, here.start, std::min(caret_, here.End()));
+    // A caret after a full line is drawn in its last cell: the view has no
+    // column beyond it.
+    column = std::min(column, static_cast<size_t>(TextWidth() - 1));
+    return EditCaretCell{static_cast<int>(column), static_cast<int>(line - firstLine_)};
+}
+
+EditScrollBar EditModel::ScrollBar() const
+{
+    EditScrollBar bar;
+    bar.present = (style_ & WS_VSCROLL) != 0;
+    size_t rows = static_cast<size_t>(height_);
+    size_t lines = lines_.size();
+    bar.needed = rows > 0 && lines > rows;
+    if (!bar.needed) {
+        bar.size = height_;
+        return bar;
+    }
+    size_t size = std::max<size_t>(1, rows * rows / lines);
+    size_t span = lines - rows;
+    size_t position = (firstLine_ * (rows - size) * 2 + span) / (2 * span);
+    bar.size = static_cast<int>(size);
+    bar.position = static_cast<int>(std::min(position, rows - size));
+    return bar;
+}
+
+}  // namespace host

@@ -1,0 +1,105 @@
+// Reading FormatMessageW's arguments from an array or a va_list.
+#include "format_message_arguments.h"
+
+namespace host::message {
+
+namespace {
+
+bool IsSigned(char16_t conversion) { return conversion == u'd' || conversion == u'i'; }
+
+}  // namespace
+
+SlotKind KindFor(const FieldSpec& field)
+{
+    switch (field.conversion) {
+    case u's':
+    case u'S':
+        return SlotKind::Pointer;
+    case u'c':
+    case u'C':
+        return SlotKind::Int32;  // a character is passed promoted to int
+    default:
+        break;
+    }
+    const bool isSigned = IsSigned(field.conversion);
+    switch (field.size) {
+    case SizePrefix::LongLong:
+    case SizePrefix::Int64:
+        return isSigned ? SlotKind::Int64 : SlotKind::UInt64;
+    case SizePrefix::PointerSized:
+        return isSigned ? SlotKind::IntPtr : SlotKind::UIntPtr;
+    default:
+        // A short is passed promoted to int; long is 32-bit on the device.
+        return isSigned ? SlotKind::Int32 : SlotKind::UInt32;
+    }
+}
+
+ArgumentValue ArrayArguments::Get(unsigned slot)
+{
+    const DWORD_PTR value = values_[slot - 1];
+    return ArgumentValue{value, reinterpret_cast<const void*>(value)};
+}
+
+std::optional<SlotPlan> SlotPlan::For(const std::vector<Piece>& pieces)
+{
+    SlotPlan plan;
+    for (const Piece& piece : pieces) {
+        const Insert* insert = std::get_if<Insert>(&piece);
+        if (insert == nullptr)
+            continue;
+        const InsertSlots slots = SlotsOf(*insert);
+        if (slots.width && !plan.Require(*slots.width, SlotKind::Int32))
+            return std::nullopt;
+        if (slots.precision && !plan.Require(*slots.precision, SlotKind::Int32))
+            return std::nullopt;
+        if (!plan.Require(slots.value, KindFor(insert->field)))
+            return std::nullopt;
+    }
+    return plan;
+}
+
+bool SlotPlan::Require(unsigned slot, SlotKind kind)
+{
+    SlotKind& planned = kinds_[slot];
+    if (planned == SlotKind::Unknown) {
+        planned = kind;
+        return true;
+    }
+    // A pointer printed as a number prints its address; a number used as a
+    // pointer has nothing to point at.
+    return kind != SlotKind::Pointer || planned == SlotKind::Pointer;
+}
+
+ArgumentValue VaListArguments::Get(unsigned slot)
+{
+    while (read_.size() < slot)
+        read_.push_back(ReadNext(plan_.KindOf(static_cast<unsigned>(read_.size() + 1))));
+    return read_[slot - 1];
+}
+
+ArgumentValue VaListArguments::ReadNext(SlotKind kind)
+{
+    va_list& list = *list_;
+    switch (kind) {
+    case SlotKind::UInt32:
+        return ArgumentValue{va_arg(list, unsigned int), nullptr};
+    case SlotKind::Int64:
+        return ArgumentValue{static_cast<std::uint64_t>(va_arg(list, long long)), nullptr};
+    case SlotKind::UInt64:
+        return ArgumentValue{va_arg(list, unsigned long long), nullptr};
+    case SlotKind::IntPtr:
+        return ArgumentValue{static_cast<std::uint64_t>(va_arg(list, std::intptr_t)), nullptr};
+    case SlotKind::UIntPtr:
+        return ArgumentValue{va_arg(list, std::uintptr_t), nullptr};
+    case SlotKind::Pointer: {
+        const void* pointer = va_arg(list, const void*);
+        return ArgumentValue{reinterpret_cast<std::uintptr_t>(pointer), pointer};
+    }
+    case SlotKind::Unknown:
+    case SlotKind::Int32:
+        break;
+    }
+    return ArgumentValue{static_cast<std::uint64_t>(static_cast<std::int64_t>(va_arg(list, int))), nullptr};
+}
+
+}  // namespace host::message

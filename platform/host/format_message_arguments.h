@@ -1,0 +1,81 @@
+// The arguments of a FormatMessageW call as numbered slots, 1 upwards.
+#pragma once
+
+#include "device.h"
+#include "format_message_template.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace host::message {
+
+// The C type a slot is read as from a va_list.
+enum class SlotKind : unsigned char { Unknown, Int32, UInt32, Int64, UInt64, IntPtr, UIntPtr, Pointer };
+
+// What an insert's field reads its value as.
+SlotKind KindFor(const FieldSpec& field);
+
+// One slot's value. Integers keep their value in `number` (32-bit reads
+// sign- or zero-extended as their type is); a pointer is in `pointer` and,
+// by its address, in `number`.
+struct ArgumentValue {
+    std::uint64_t number = 0;
+    const void* pointer = nullptr;
+};
+
+class ArgumentSource {
+public:
+    virtual ~ArgumentSource() = default;
+    // slot is 1..kLastSlot.
+    virtual ArgumentValue Get(unsigned slot) = 0;
+};
+
+// FORMAT_MESSAGE_ARGUMENT_ARRAY: every slot is a DWORD_PTR of the array,
+// an integer or a pointer as the insert reads it.
+class ArrayArguments final : public ArgumentSource {
+public:
+    explicit ArrayArguments(const DWORD_PTR* values) : values_(values) {}
+    ArgumentValue Get(unsigned slot) override;
+
+private:
+    const DWORD_PTR* values_;
+};
+
+// How each slot of a va_list is to be read: as the first insert that names it
+// asks. A slot no insert names is read as a 32-bit number, the width of a
+// slot on the device.
+class SlotPlan {
+public:
+    // nullopt when one slot is read as a number and also used as a string:
+    // the device would follow the number as a pointer.
+    static std::optional<SlotPlan> For(const std::vector<Piece>& pieces);
+
+    SlotKind KindOf(unsigned slot) const { return kinds_[slot]; }
+
+private:
+    bool Require(unsigned slot, SlotKind kind);
+
+    std::array<SlotKind, kLastSlot + 1> kinds_{};
+};
+
+// A va_list read lazily and once each, in slot order: slot k is read only
+// when an insert needs it, and after slots 1..k-1, so an insert numbered
+// before an earlier one and a repeated insert both see the device's values.
+// A 64-bit value takes one slot number.
+class VaListArguments final : public ArgumentSource {
+public:
+    VaListArguments(va_list* list, const SlotPlan& plan) : list_(list), plan_(plan) {}
+    ArgumentValue Get(unsigned slot) override;
+
+private:
+    ArgumentValue ReadNext(SlotKind kind);
+
+    va_list* list_;
+    SlotPlan plan_;
+    std::vector<ArgumentValue> read_;
+};
+
+}  // namespace host::message

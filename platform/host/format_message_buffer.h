@@ -1,0 +1,45 @@
+// The caller's FormatMessageW buffer: nSize units, of which the last written
+// is always the NUL. Nothing is ever written at or past nSize.
+#pragma once
+
+#include "device.h"
+
+namespace host::message {
+
+class BoundedBuffer {
+public:
+    BoundedBuffer(LPWSTR units, DWORD size) : units_(units), size_(size) {}
+
+    // False once the text (with room for its NUL) no longer fits; the buffer
+    // then holds the first size-1 units of the text.
+    bool Put(char16_t unit)
+    {
+        if (full_ || length_ + 1 >= size_) {
+            full_ = true;
+            return false;
+        }
+        units_[length_++] = unit;
+        return true;
+    }
+
+    // Ends the text with its NUL; false if even that does not fit (size 0).
+    bool Terminate()
+    {
+        if (size_ == 0) {
+            full_ = true;
+            return false;
+        }
+        units_[length_] = u'\0';
+        return !full_;
+    }
+
+    DWORD Length() const { return length_; }
+
+private:
+    LPWSTR units_;
+    DWORD size_;
+    DWORD length_ = 0;
+    bool full_ = false;
+};
+
+}  // namespace host::message

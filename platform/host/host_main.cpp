@@ -1,0 +1,153 @@
+// The host device's start-up code: reads the device options, sets the device
+// up (its clock, power source, copies' registry and where it waits), loads
+// the program's resources and calls WinMain, whose result is the exit code.
+#include "device.h"
+#include "device_options.h"
+#include "device_script.h"
+#include "host_device.h"
+#include "instance_registry.h"
+#include "kernel_wait.h"
+#include "module.h"
+#include "power_source.h"
+#include "program_image.h"
+#include "real_time_events.h"
+#include "remote_windows.h"
+#include "resource_file.h"
+#include "script_player.h"
+#include "simulated_battery.h"
+#include "sysfs_power_source.h"
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+constexpr int kDeviceErrorStatus = 2;
+
+std::unique_ptr<host::PowerSource> ChosenPowerSource(const host::DeviceOptions& options, const host::DeviceClock& clock)
+{
+    switch (options.power) {
+    case host::DeviceOptions::Power::Real:
+        return std::make_unique<host::SysfsPowerSource>(options.sysfsRoot);
+    case host::DeviceOptions::Power::Simulated:
+        return std::make_unique<host::SimulatedBattery>(clock);
+    case host::DeviceOptions::Power::Default:
+        break;
+    }
+    return host::MakeDefaultPowerSource(clock, options.sysfsRoot);
+}
+
+bool ScriptSetsPower(const host::DeviceScript& script)
+{
+    if (script.startReading)
+        return true;
+    for (const host::ScriptEvent& event : script.events)
+        if (event.kind == host::ScriptEvent::Kind::Power)
+            return true;
+    return false;
+}
+
+int RunProgram(HINSTANCE instance, host::DeviceOptions& options)
+{
+    return WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+}
+
+int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (*options.scriptPath != "-") {
+        file.open(*options.scriptPath);
+        if (!file) {
+            std::cerr << "pellworth: cannot read the device script " << *options.scriptPath << ": "
+                      << std::strerror(errno) << "\n";
+            return kDeviceErrorStatus;
+        }
+        in = &file;
+    }
+    auto parsed = host::ParseDeviceScript(*in);
+    if (auto* error = std::get_if<host::ScriptError>(&parsed)) {
+        std::cerr << "pellworth: device script " << *options.scriptPath << ": " << host::FormatScriptError(*error)
+                  << "\n";
+        return kDeviceErrorStatus;
+    }
+    host::DeviceScript script = std::move(std::get<host::DeviceScript>(parsed));
+
+    host::HostDevice& device = host::Device();
+    auto clock = std::make_unique<host::VirtualClock>();
+    host::VirtualClock& virtualClock = *clock;
+    device.SetClock(std::move(clock));
+
+    // A script that sets the power reading owns it; otherwise the reading
+    // comes from the named source, or says "cannot tell".
+    host::FixedPowerReading* fixed = nullptr;
+    if (ScriptSetsPower(script) || options.power == host::DeviceOptions::Power::Default) {
+        auto reading = std::make_unique<host::FixedPowerReading>();
+        if (script.startReading)
+            reading->Set(script.startReading->first, script.startReading->second);
+        fixed = reading.get();
+        host::SetPowerSource(std::move(reading));
+    } else {
+        host::SetPowerSource(ChosenPowerSource(options, virtualClock));
+    }
+    device.failures.softKeyBar = script.failSoftKeys;
+    device.failures.editControl = script.failView;
+
+    host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
+    device.SetEvents(&player);
+    int exitCode = RunProgram(instance, options);
+    device.SetEvents(nullptr);
+    if (auto line = player.UnplayedLine())
+        std::cerr << "pellworth: device: the program ended before line " << *line
+                  << " of the script; the rest was not played\n";
+    return exitCode;
+}
+
+int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    host::HostDevice& device = host::Device();
+    auto clock = std::make_unique<host::MonotonicClock>(options.speed);
+    host::MonotonicClock& monotonic = *clock;
+    device.SetClock(std::move(clock));
+    host::SetPowerSource(ChosenPowerSource(options, monotonic));
+
+    host::RealTimeEvents events(kernel, monotonic);
+    device.SetEvents(&events);
+    int exitCode = RunProgram(instance, options);
+    device.SetEvents(nullptr);
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto parsed = host::ParseDeviceOptions(argc, argv);
+    if (auto* error = std::get_if<host::OptionsError>(&parsed)) {
+        std::cerr << "pellworth: " << error->message << "\nTry 'pellworth --help'.\n";
+        return kDeviceErrorStatus;
+    }
+    host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
+    if (options.help) {
+        std::cout << host::DeviceOptionsHelp();
+        return 0;
+    }
+
+    HINSTANCE instance = nullptr;
+    try {
+        instance = host::LoadModule(host::ProgramImage());
+    } catch (const host::ResourceFormatError& error) {
+        std::cerr << "pellworth: the program's resources are damaged: " << error.what() << "\n";
+        return kDeviceErrorStatus;
+    }
+
+    host::KernelWait kernel;
+    std::string problem;
+    if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
+        std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
+
+    int exitCode = options.scriptPath ? RunScript(instance, options, kernel) : RunHeadless(instance, options, kernel);
+    host::CloseCopiesRegistry();
+    return exitCode;
+}

@@ -1,0 +1,31 @@
+// GetSystemPowerStatusEx: the device's power record, from the current source.
+#include "device.h"
+#include "power_source.h"
+
+BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
+{
+    // Every read is fresh, so fUpdate has nothing to choose between.
+    static_cast<void>(fUpdate);
+    if (pSystemPowerStatusEx == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+
+    host::PowerSource* source = host::CurrentPowerSource();
+    const host::PowerReading reading = source ? source->Read() : host::PowerReading{};
+
+    // Whole-record assignment: reserved bytes come out 0, none left as found.
+    SYSTEM_POWER_STATUS_EX record{};
+    record.ACLineStatus = reading.acLineStatus;
+    record.BatteryFlag = reading.batteryFlag;
+    record.BatteryLifePercent = reading.batteryLifePercent;
+    record.BatteryLifeTime = reading.batteryLifeTime;
+    record.BatteryFullLifeTime = reading.batteryFullLifeTime;
+    // The device has no backup battery to report on.
+    record.BackupBatteryFlag = BATTERY_FLAG_UNKNOWN;
+    record.BackupBatteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN;
+    record.BackupBatteryLifeTime = BATTERY_LIFE_UNKNOWN;
+    record.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
+    *pSystemPowerStatusEx = record;
+    return TRUE;
+}

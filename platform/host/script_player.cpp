@@ -1,0 +1,154 @@
+#include "script_player.h"
+
+#include "message_box.h"
+#include "message_queue.h"
+#include "soft_key_bar.h"
+#include "text_codec.h"
+#include "window_manager.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t kMinuteMs = 60000;
+
+HWND MainWindow()
+{
+    for (HWND handle : Windows().TopLevelWindows()) {
+        const Window* window = Windows().Find(handle);
+        if (window && !window->owner)
+            return handle;
+    }
+    return nullptr;
+}
+
+// The report view: the main window's edit control.
+HWND ReportView()
+{
+    const Window* main = Windows().Find(MainWindow());
+    if (!main)
+        return nullptr;
+    for (HWND child : main->children) {
+        const Window* window = Windows().Find(child);
+        if (window && EqualIgnoringCase(window->windowClass->name, u"edit"))
+            return child;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
+                           std::ostream& out)
+    : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
+{
+    SetMessageBoxObserver([this](const MessageBoxInfo& info) {
+        out_ << "message-box: {\"caption\":" << JsonString(info.caption) << ",\"text\":" << JsonString(info.text)
+             << "}\n"
+             << std::flush;
+    });
+}
+
+ScriptPlayer::~ScriptPlayer() { SetMessageBoxObserver(nullptr); }
+
+std::optional<int> ScriptPlayer::UnplayedLine() const
+{
+    if (next_ < script_.events.size())
+        return script_.events[next_].line;
+    return std::nullopt;
+}
+
+void ScriptPlayer::Wait(std::optional<uint64_t>)
+{
+    // A stop signal or another copy's request is taken in at every step.
+    kernel_.Wait(std::chrono::milliseconds(0));
+    if (!Queue().Idle())
+        return;
+
+    // A box that opened is answered as soon as the program waits on it.
+    if (OpenMessageBox()) {
+        DismissMessageBox();
+        return;
+    }
+    if (minutesToPass_ > 0) {
+        minutesToPass_--;
+        clock_.Advance(kMinuteMs);
+        return;
+    }
+    if (sleepUntil_) {
+        auto now = std::chrono::steady_clock::now();
+        if (now < *sleepUntil_) {
+            kernel_.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(*sleepUntil_ - now) +
+                         std::chrono::milliseconds(1));
+            return;
+        }
+        sleepUntil_.reset();
+    }
+    if (next_ < script_.events.size()) {
+        Apply(script_.events[next_++]);
+        return;
+    }
+    if (!closeSent_) {
+        closeSent_ = true;
+        AskMainWindowToClose();
+        return;
+    }
+    // Asked to close and still running with nothing left to do: stop rather
+    // than wait for ever.
+    std::cerr << "pellworth: device: the program did not end after the script asked it to close\n";
+    std::exit(2);
+}
+
+void ScriptPlayer::Apply(const ScriptEvent& event)
+{
+    switch (event.kind) {
+    case ScriptEvent::Kind::Power:
+        if (power_)
+            power_->Set(event.acLineStatus, event.batteryLifePercent);
+        break;
+    case ScriptEvent::Kind::Wait:
+        minutesToPass_ = event.minutes;
+        break;
+    case ScriptEvent::Kind::PressLeft:
+        PressSoftKey(0);
+        break;
+    case ScriptEvent::Kind::PressRight:
+        PressSoftKey(1);
+        break;
+    case ScriptEvent::Kind::Type:
+        for (char16_t unit : event.text)
+            PostCharacter(unit);
+        break;
+    case ScriptEvent::Kind::Key:
+        PostKeyDown(event.virtualKey);
+        break;
+    case ScriptEvent::Kind::Sleep:
+        sleepUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(event.sleepMs);
+        break;
+    case ScriptEvent::Kind::Show:
+        Show();
+        break;
+    case ScriptEvent::Kind::Close:
+        closeSent_ = true;
+        AskMainWindowToClose();
+        break;
+    }
+}
+
+void ScriptPlayer::Show()
+{
+    HWND view = ReportView();
+    if (!view) {
+        out_ << "null\n" << std::flush;
+        return;
+    }
+    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(view)) + 1, u'\0');
+    int length = GetWindowTextW(view, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(length));
+    out_ << JsonString(text) << "\n" << std::flush;
+}
+
+}  // namespace host

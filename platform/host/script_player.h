@@ -1,0 +1,44 @@
+// Plays a device script against the running program: each event is applied
+// when the program is idle, on a virtual clock that moves only when the
+// script says minutes pass.
+#pragma once
+
+#include "device_clock.h"
+#include "device_script.h"
+#include "event_source.h"
+#include "kernel_wait.h"
+#include "power_source.h"
+
+#include <chrono>
+#include <ostream>
+
+namespace host {
+
+class ScriptPlayer final : public EventSource {
+public:
+    // `power` is the reading the script sets (null when the script sets none).
+    ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
+                 std::ostream& out);
+    ~ScriptPlayer() override;
+
+    void Wait(std::optional<uint64_t> deadlineMs) override;
+
+    // The first line not played, if the program ended before the script did.
+    std::optional<int> UnplayedLine() const;
+
+private:
+    void Apply(const ScriptEvent& event);
+    void Show();
+
+    DeviceScript script_;
+    VirtualClock& clock_;
+    FixedPowerReading* power_;
+    KernelWait& kernel_;
+    std::ostream& out_;
+    size_t next_ = 0;
+    uint32_t minutesToPass_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
+    bool closeSent_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// The machine's real battery and chargers, from the kernel's power-supply
+// class in sysfs (one folder a supply, one small file an attribute).
+#pragma once
+
+#include "power_source.h"
+
+#include <cstddef>
+#include <filesystem>
+
+namespace host {
+
+inline constexpr const char* kSystemPowerSupplyRoot = "/sys/class/power_supply";
+
+class SysfsPowerSource final : public PowerSource {
+public:
+    // Supply folders read from the root; a machine has a handful.
+    static constexpr std::size_t kMaxSupplies = 64;
+
+    explicit SysfsPowerSource(std::filesystem::path root = kSystemPowerSupplyRoot);
+
+    // Whether root holds a battery that powers the machine (not a mouse's or
+    // a headset's).
+    static bool HasSystemBattery(const std::filesystem::path& root);
+
+    // Fresh from the files on every call.
+    PowerReading Read() override;
+    std::string Describe() const override;
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace host

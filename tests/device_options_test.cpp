@@ -1,0 +1,175 @@
+// The host start-up's options: both value forms, the program's own
+// arguments, and every kind of bad option.
+#include "host/device_options.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::DeviceOptions;
+using host::OptionsError;
+using Power = DeviceOptions::Power;
+
+// Runs the parser on the arguments that follow the program's name.
+std::variant<DeviceOptions, OptionsError> ParseArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"pellworth"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return host::ParseDeviceOptions(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+std::string Describe(const std::vector<std::string>& arguments)
+{
+    std::string out = "arguments:";
+    for (const auto& argument : arguments)
+        out += " " + testing::PrintToString(argument);
+    return out;
+}
+
+std::string Describe(const DeviceOptions& options)
+{
+    std::ostringstream out;
+    out << "{script " << testing::PrintToString(options.scriptPath) << ", power " << static_cast<int>(options.power)
+        << ", speed " << options.speed << ", sysfs " << options.sysfsRoot << ", help " << options.help
+        << ", command line " << testing::PrintToString(options.commandLine) << "}";
+    return out.str();
+}
+
+struct OptionsBuilder {
+    DeviceOptions options;
+
+    OptionsBuilder& Script(std::string path) { return options.scriptPath = std::move(path), *this; }
+    OptionsBuilder& WithPower(Power power) { return options.power = power, *this; }
+    OptionsBuilder& Speed(uint32_t speed) { return options.speed = speed, *this; }
+    OptionsBuilder& Sysfs(std::string root) { return options.sysfsRoot = std::move(root), *this; }
+    OptionsBuilder& Help() { return options.help = true, *this; }
+    OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
+};
+
+TEST(DeviceOptionsTest, NoArgumentsGiveTheDefaults)
+{
+    const DeviceOptions defaults;
+    EXPECT_EQ(defaults.scriptPath, std::nullopt);
+    EXPECT_EQ(defaults.power, Power::Default);
+    EXPECT_EQ(defaults.speed, 1u);
+    EXPECT_EQ(defaults.sysfsRoot, "/sys/class/power_supply");
+    EXPECT_FALSE(defaults.help);
+    EXPECT_EQ(defaults.commandLine, u"");
+
+    EXPECT_EQ(ParseArguments({}), (std::variant<DeviceOptions, OptionsError>{defaults}));
+    EXPECT_EQ(host::ParseDeviceOptions(0, nullptr), (std::variant<DeviceOptions, OptionsError>{defaults}));
+    const char* const onlyName[] = {"pellworth", nullptr};
+    EXPECT_EQ(host::ParseDeviceOptions(1, onlyName), (std::variant<DeviceOptions, OptionsError>{defaults}));
+}
+
+TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        DeviceOptions expected;
+    } cases[] = {
+        {{"--device-script", "run.txt"}, OptionsBuilder{}.Script("run.txt").options},
+        {{"--device-script=run.txt"}, OptionsBuilder{}.Script("run.txt").options},
+        {{"--device-script", "-"}, OptionsBuilder{}.Script("-").options},
+        {{"--device-script=-"}, OptionsBuilder{}.Script("-").options},
+        {{"--device-script=a=b"}, OptionsBuilder{}.Script("a=b").options},
+        {{"--device-script", "--help"}, OptionsBuilder{}.Script("--help").options},
+        {{"--device-power", "real"}, OptionsBuilder{}.WithPower(Power::Real).options},
+        {{"--device-power=simulated"}, OptionsBuilder{}.WithPower(Power::Simulated).options},
+        {{"--device-speed", "1"}, OptionsBuilder{}.Speed(1).options},
+        {{"--device-speed=60"}, OptionsBuilder{}.Speed(60).options},
+        {{"--device-speed", "100000"}, OptionsBuilder{}.Speed(100000).options},
+        {{"--device-speed=0042"}, OptionsBuilder{}.Speed(42).options},
+        {{"--device-speed=2", "--device-speed", "3"}, OptionsBuilder{}.Speed(3).options},
+        {{"--device-sysfs", "/tmp/supply"}, OptionsBuilder{}.Sysfs("/tmp/supply").options},
+        {{"--device-sysfs=relative dir"}, OptionsBuilder{}.Sysfs("relative dir").options},
+        {{"--help"}, OptionsBuilder{}.Help().options},
+        {{"one", "two words", "three"}, OptionsBuilder{}.CommandLine(u"one two words three").options},
+        {{"", "x"}, OptionsBuilder{}.CommandLine(u" x").options},
+        {{"caf\xC3\xA9"}, OptionsBuilder{}.CommandLine(u"caf\u00E9").options},
+        {{"a", "--device-power", "real", "b", "--help", "c"},
+         OptionsBuilder{}.WithPower(Power::Real).Help().CommandLine(u"a b c").options},
+        {{"--device-script=s", "--device-power=simulated", "--device-speed=5", "--device-sysfs=/ps", "--help"},
+         OptionsBuilder{}.Script("s").WithPower(Power::Simulated).Speed(5).Sysfs("/ps").Help().options},
+    };
+    for (const auto& c : cases) {
+        const auto result = ParseArguments(c.arguments);
+        if (const auto* error = std::get_if<OptionsError>(&result)) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nfailed: " << error->message;
+            continue;
+        }
+        const auto& options = std::get<DeviceOptions>(result);
+        EXPECT_EQ(options, c.expected) << Describe(c.arguments) << "\ngot:      " << Describe(options)
+                                       << "\nexpected: " << Describe(c.expected);
+    }
+}
+
+TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
+{
+    const std::string speed = "--device-speed needs a number from 1 to 100000";
+    const std::string script = "--device-script needs a file name (- for standard input)";
+    const std::string power = "--device-power needs real or simulated";
+    const std::string sysfs = "--device-sysfs needs a directory";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--frobnicate=3"}, "unknown option --frobnicate"},
+        {{"-h"}, "unknown option -h"},
+        {{"-"}, "unknown option -"},
+        {{"--"}, "unknown option --"},
+        {{"--Device-speed=2"}, "unknown option --Device-speed"},
+        {{"--device-spee=2"}, "unknown option --device-spee"},
+        {{"--device-speed=2", "--bogus", "--also-bogus"}, "unknown option --bogus"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--device-speed"}, speed},
+        {{"--device-speed="}, speed},
+        {{"--device-speed", "0"}, speed},
+        {{"--device-speed", "100001"}, speed},
+        {{"--device-speed=4294967297"}, speed},
+        {{"--device-speed=99999999999999999999"}, speed},
+        {{"--device-speed=-5"}, speed},
+        {{"--device-speed=+5"}, speed},
+        {{"--device-speed=0x10"}, speed},
+        {{"--device-speed=1.5"}, speed},
+        {{"--device-speed= 5"}, speed},
+        {{"--device-speed", "fast"}, speed},
+        {{"--device-script"}, script},
+        {{"--device-script="}, script},
+        {{"--device-script", ""}, script},
+        {{"--device-power"}, power},
+        {{"--device-power", "battery"}, power},
+        {{"--device-power=REAL"}, power},
+        {{"--device-sysfs"}, sysfs},
+        {{"--device-sysfs="}, sysfs},
+        {{"fine", "bad\xC3"}, "argument 2 is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const auto result = ParseArguments(c.arguments);
+        if (const auto* options = std::get_if<DeviceOptions>(&result)) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nparsed as " << Describe(*options);
+            continue;
+        }
+        EXPECT_EQ(std::get<OptionsError>(result).message, c.message) << Describe(c.arguments);
+    }
+}
+
+TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
+{
+    const std::string help = host::DeviceOptionsHelp();
+    for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
+                             "--device-sysfs DIR", "/sys/class/power_supply", "--help", "power AC LEVEL",
+                             "fail softkeys", "fail view", "wait N", "press left", "press right", "type TEXT",
+                             "key NAME", "sleep SECONDS", "show", "close"})
+        EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The real battery: readings from small power-supply trees built in a
+// temporary folder, laid out as the kernel lays out its class folder.
+#include "host/sysfs_power_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
+
+constexpr DWORD kUnknownTime = BATTERY_LIFE_UNKNOWN;
+
+// A temporary stand-in for /sys: supply folders under root(), or under
+// devices/ with a link from root(), as on a real machine.
+class SupplyTree {
+public:
+    SupplyTree()
+    {
+        std::string pattern = testing::TempDir() + "power_supply_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        base_ = pattern;
+        fs::create_directories(Root());
+    }
+    ~SupplyTree()
+    {
+        std::error_code ignored;
+        fs::remove_all(base_, ignored);
+    }
+    SupplyTree(const SupplyTree&) = delete;
+    SupplyTree& operator=(const SupplyTree&) = delete;
+
+    fs::path Root() const { return base_ / "class" / "power_supply"; }
+
+    // Each value is written as the kernel writes it, with a newline.
+    SupplyTree& Add(const std::string& name, Attributes attributes)
+    {
+        const fs::path folder = Root() / name;
+        fs::create_directories(folder);
+        for (const auto& [attribute, value] : attributes)
+            WriteRaw(name, attribute, std::string(value) + "\n");
+        return *this;
+    }
+
+    // The folder lives under devices/ and the class folder links to it.
+    SupplyTree& AddLinked(const std::string& name, Attributes attributes)
+    {
+        const fs::path device = base_ / "devices" / "platform" / name;
+        fs::create_directories(device);
+        fs::create_directory_symlink(device, Root() / name);
+        return Add(name, attributes);
+    }
+
+    // Exactly these bytes, for malformed files.
+    SupplyTree& WriteRaw(const std::string& name, const std::string& attribute, const std::string& bytes)
+    {
+        fs::create_directories(Root() / name);
+        std::ofstream(Root() / name / attribute, std::ios::binary) << bytes;
+        return *this;
+    }
+
+    // Something other than a file where an attribute should be.
+    SupplyTree& PutFolder(const std::string& name, const std::string& attribute)
+    {
+        fs::create_directories(Root() / name / attribute);
+        return *this;
+    }
+    SupplyTree& PutFifo(const std::string& name, const std::string& attribute)
+    {
+        fs::create_directories(Root() / name);
+        if (::mkfifo((Root() / name / attribute).c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO");
+        return *this;
+    }
+
+private:
+    fs::path base_;
+};
+
+host::PowerReading Expect(BYTE ac, BYTE percent, BYTE flag, DWORD lifeTime = kUnknownTime,
+                          DWORD fullLifeTime = kUnknownTime)
+{
+    return host::PowerReading{ac, percent, flag, lifeTime, fullLifeTime};
+}
+
+struct SysfsCase {
+    const char* name;
+    std::function<void(SupplyTree&)> build;
+    host::PowerReading expected;
+};
+
+const Attributes kMainsOffline = {{"type", "Mains"}, {"online", "0"}};
+const Attributes kMainsOnline = {{"type", "Mains"}, {"online", "1"}};
+
+const SysfsCase kCases[] = {
+    // The power line.
+    {"NoSupplies", [](SupplyTree&) {}, Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"MissingRoot", [](SupplyTree& t) { fs::remove_all(t.Root()); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"RootIsAFile",
+     [](SupplyTree& t) {
+         fs::remove_all(t.Root());
+         std::ofstream(t.Root()) << "Mains\n";
+     },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"MainsOnline", [](SupplyTree& t) { t.AddLinked("AC", kMainsOnline); },
+     Expect(AC_LINE_ONLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"MainsOffline", [](SupplyTree& t) { t.AddLinked("AC", kMainsOffline); },
+     Expect(AC_LINE_OFFLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"UsbOnlineTwo", [](SupplyTree& t) { t.Add("usb", {{"type", "USB"}, {"online", "2"}}); },
+     Expect(AC_LINE_ONLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"WirelessOnline", [](SupplyTree& t) { t.Add("qi", {{"type", "Wireless"}, {"online", "1"}}); },
+     Expect(AC_LINE_ONLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"SeveralMainsOneOnline", [](SupplyTree& t) { t.Add("AC0", kMainsOffline).Add("AC1", kMainsOnline); },
+     Expect(AC_LINE_ONLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"SeveralMainsNoneOnline", [](SupplyTree& t) { t.Add("AC0", kMainsOffline).Add("ADP1", kMainsOffline); },
+     Expect(AC_LINE_OFFLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"OnlineGarbage", [](SupplyTree& t) { t.Add("AC", {{"type", "Mains"}, {"online", "yes"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"OnlineOutOfRange", [](SupplyTree& t) { t.Add("AC", {{"type", "Mains"}, {"online", "3"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"OnlineMissing", [](SupplyTree& t) { t.Add("AC", {{"type", "Mains"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"OfflineBesideUnreadable", [](SupplyTree& t) { t.Add("AC0", kMainsOffline).PutFifo("AC1", "online");
+                                                    t.WriteRaw("AC1", "type", "Mains\n"); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"DeviceChargerIgnored",
+     [](SupplyTree& t) { t.Add("AC", kMainsOffline).Add("pen_ac", {{"type", "Mains"}, {"scope", "Device"}, {"online", "1"}}); },
+     Expect(AC_LINE_OFFLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"StrayEntriesIgnored",
+     [](SupplyTree& t) {
+         t.Add("AC", kMainsOnline);
+         std::ofstream(t.Root() / "README") << "type\n";
+         fs::create_directory_symlink(t.Root() / "gone", t.Root() / "dangling");
+     },
+     Expect(AC_LINE_ONLINE, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"UntypedSupplyIgnored", [](SupplyTree& t) { t.Add("odd", {{"online", "1"}, {"capacity", "40"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+
+    // The level and its flag.
+    {"OneBatteryDischarging",
+     [](SupplyTree& t) {
+         t.AddLinked("AC", kMainsOffline).AddLinked("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "57"}});
+     },
+     Expect(AC_LINE_OFFLINE, 57, 0)},
+    {"ChargingLow",
+     [](SupplyTree& t) {
+         t.Add("AC", kMainsOnline).Add("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "20"}});
+     },
+     Expect(AC_LINE_ONLINE, 20, BATTERY_FLAG_LOW | BATTERY_FLAG_CHARGING)},
+    {"FullOnMains",
+     [](SupplyTree& t) {
+         t.Add("AC", kMainsOnline).Add("BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "100"}});
+     },
+     Expect(AC_LINE_ONLINE, 100, BATTERY_FLAG_HIGH)},
+    {"Critical", [](SupplyTree& t) { t.Add("CMB0", {{"type", "Battery"}, {"capacity", "4"}}); },
+     Expect(AC_LINE_UNKNOWN, 4, BATTERY_FLAG_CRITICAL)},
+    {"TwoBatteriesWeightedByEnergy",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"energy_now", "40000000"}, {"energy_full", "50000000"}});
+         t.Add("BAT1", {{"type", "Battery"}, {"energy_now", "5000000"}, {"energy_full", "25000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 60, 0)},
+    {"CapacitiesWeightedByCharge",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"capacity", "90"}, {"charge_full", "3000000"}});
+         t.Add("BAT1", {{"type", "Battery"}, {"capacity", "10"}, {"charge_full", "1000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 70, BATTERY_FLAG_HIGH)},
+    {"ChargeOnly",
+     [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}, {"charge_now", "1500000"}, {"charge_full", "2000000"}}); },
+     Expect(AC_LINE_UNKNOWN, 75, BATTERY_FLAG_HIGH)},
+    {"CapacityOnlyMeanRounded",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"capacity", "80"}}).Add("BAT1", {{"type", "Battery"}, {"capacity", "41"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 61, 0)},
+    {"MixedUnitsGiveMean",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"energy_now", "40000000"}, {"energy_full", "50000000"}});
+         t.Add("BAT1", {{"type", "Battery"}, {"charge_now", "1000000"}, {"charge_full", "5000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0)},
+    {"OverFullCountsAsFull",
+     [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}, {"energy_now", "51000000"}, {"energy_full", "50000000"}}); },
+     Expect(AC_LINE_UNKNOWN, 100, BATTERY_FLAG_HIGH)},
+    {"ZeroFullIsUnknown",
+     [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"GarbageCapacityFallsBackToEnergy",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"capacity", "n/a"}, {"energy_now", "30000000"}, {"energy_full", "60000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0)},
+    {"OneUnknownBatteryHidesTheLevel",
+     [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}, {"capacity", "80"}}).Add("BAT1", {{"type", "Battery"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"DeviceBatterySkipped",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"capacity", "50"}});
+         t.Add("hid-mouse-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0)},
+    {"OnlyDeviceBattery",
+     [](SupplyTree& t) { t.Add("headset", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "90"}}); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+    {"AbsentBatterySkipped",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"present", "0"}, {"capacity", "10"}});
+         t.Add("BAT1", {{"type", "Battery"}, {"present", "1"}, {"capacity", "90"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 90, BATTERY_FLAG_HIGH)},
+    {"CapacityIsAFolder", [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}}).PutFolder("BAT0", "capacity"); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"CapacityIsAFifo", [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}}).PutFifo("BAT0", "capacity"); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_UNKNOWN)},
+    {"TypeIsAFifo", [](SupplyTree& t) { t.Add("BAT0", {{"capacity", "50"}}).PutFifo("BAT0", "type"); },
+     Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
+
+    // Time left, only while discharging.
+    {"TimeToEmpty",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"}, {"time_to_empty_now", "5400"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0, 5400)},
+    {"EnergyOverPower",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "30000000"},
+                        {"energy_full", "40000000"}, {"power_now", "10000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 75, BATTERY_FLAG_HIGH, 10800, 14400)},
+    {"ChargeOverNegativeCurrent",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "1000000"},
+                        {"charge_full", "2000000"}, {"current_now", "-500000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0, 7200, 14400)},
+    {"TwoBatteriesPooled",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "40000000"},
+                        {"energy_full", "50000000"}, {"power_now", "10000000"}});
+         t.Add("BAT1", {{"type", "Battery"}, {"status", "Unknown"}, {"energy_now", "5000000"},
+                        {"energy_full", "25000000"}, {"power_now", "0"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 60, 0, 16200, 27000)},
+    {"ChargingHasNoTimeLeft",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "50"}, {"time_to_empty_now", "5400"},
+                        {"energy_now", "30000000"}, {"power_now", "10000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, BATTERY_FLAG_CHARGING)},
+    {"NoDrawNoTimeLeft",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "30000000"},
+                        {"energy_full", "40000000"}, {"power_now", "0"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 75, BATTERY_FLAG_HIGH)},
+    {"HugeEnergyRefused",
+     [](SupplyTree& t) {
+         t.Add("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"},
+                        {"energy_now", "99999999999999999"}, {"power_now", "10000000"}});
+     },
+     Expect(AC_LINE_UNKNOWN, 50, 0)},
+};
+
+class SysfsReadingTest : public testing::TestWithParam<SysfsCase> {};
+
+TEST_P(SysfsReadingTest, ReadsTheTree)
+{
+    SupplyTree tree;
+    GetParam().build(tree);
+    host::SysfsPowerSource source(tree.Root());
+    EXPECT_EQ(source.Read(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, SysfsReadingTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<SysfsCase>& param) { return std::string(param.param.name); });
+
+// Anything but one well-formed number is "cannot tell", for the level and
+// for the flag that follows from it.
+TEST(SysfsMalformedTest, CapacityMustBeOneNumberInRange)
+{
+    const std::string malformed[] = {
+        "",       "\n",      "abc\n",  "-5\n",  "101\n",  "99999999999999999999\n",
+        "57\n\n", " 57\n",   "+57\n",  "5 7\n", "57x\n",  "57\r\n",
+        "0x39\n", std::string("5\0", 2), std::string(64, '5'), "5" + std::string(200, ' '),
+    };
+    for (const std::string& bytes : malformed) {
+        SupplyTree tree;
+        tree.Add("BAT0", {{"type", "Battery"}}).WriteRaw("BAT0", "capacity", bytes);
+        const host::PowerReading reading = host::SysfsPowerSource(tree.Root()).Read();
+        EXPECT_EQ(reading.batteryLifePercent, 255) << "capacity file \"" << bytes << "\"";
+        EXPECT_EQ(reading.batteryFlag, BATTERY_FLAG_UNKNOWN) << "capacity file \"" << bytes << "\"";
+    }
+
+    const std::pair<std::string, BYTE> wellFormed[] = {{"57", 57}, {"57\n", 57}, {"0\n", 0}, {"100\n", 100}, {"007\n", 7}};
+    for (const auto& [bytes, level] : wellFormed) {
+        SupplyTree tree;
+        tree.Add("BAT0", {{"type", "Battery"}}).WriteRaw("BAT0", "capacity", bytes);
+        EXPECT_EQ(host::SysfsPowerSource(tree.Root()).Read().batteryLifePercent, level)
+            << "capacity file \"" << bytes << "\"";
+    }
+}
+
+TEST(SysfsSourceTest, ReadsFreshValuesEachTime)
+{
+    SupplyTree tree;
+    tree.Add("AC", kMainsOffline).Add("BAT0", {{"type", "Battery"}, {"capacity", "57"}});
+    host::SysfsPowerSource source(tree.Root());
+    EXPECT_EQ(source.Read().batteryLifePercent, 57);
+    tree.Add("AC", kMainsOnline).Add("BAT0", {{"capacity", "58"}});
+    const host::PowerReading later = source.Read();
+    EXPECT_EQ(later.acLineStatus, AC_LINE_ONLINE);
+    EXPECT_EQ(later.batteryLifePercent, 58);
+}
+
+TEST(SysfsSourceTest, DescribesItsRoot)
+{
+    EXPECT_EQ(host::SysfsPowerSource().Describe(), "real battery (/sys/class/power_supply)");
+    EXPECT_EQ(host::SysfsPowerSource("/tmp/ps").Describe(), "real battery (/tmp/ps)");
+}
+
+TEST(SysfsSourceTest, HasSystemBatteryOnlyForOneThatPowersTheMachine)
+{
+    const struct {
+        const char* name;
+        std::function<void(SupplyTree&)> build;
+        bool expected;
+    } cases[] = {
+        {"empty", [](SupplyTree&) {}, false},
+        {"missing root", [](SupplyTree& t) { fs::remove_all(t.Root()); }, false},
+        {"mains only", [](SupplyTree& t) { t.Add("AC", kMainsOnline); }, false},
+        {"device battery only", [](SupplyTree& t) { t.Add("mouse", {{"type", "Battery"}, {"scope", "Device"}}); }, false},
+        {"absent battery only", [](SupplyTree& t) { t.Add("BAT0", {{"type", "Battery"}, {"present", "0"}}); }, false},
+        {"linked battery", [](SupplyTree& t) { t.AddLinked("BAT1", {{"type", "Battery"}, {"capacity", "40"}}); }, true},
+        {"battery of unknown level", [](SupplyTree& t) { t.Add("CMB0", {{"type", "Battery"}}); }, true},
+    };
+    for (const auto& c : cases) {
+        SupplyTree tree;
+        c.build(tree);
+        EXPECT_EQ(host::SysfsPowerSource::HasSystemBattery(tree.Root()), c.expected) << c.name;
+    }
+}
+
+}  // namespace
