@@ -102,7 +102,8 @@ void ExpectEvents(const DeviceScript& script, const std::vector<ScriptEvent>& ex
     ASSERT_EQ(script.events.size(), expected.size()) << context;
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(script.events[i], expected[i])
-            << context << "\nevent " << i << ": " << Describe(script.events[i]) << "\nexpected: " << Describe(expected[i]);
+            << context << "\nevent " << i << ": " << Describe(script.events[i])
+            << "\nexpected: " << Describe(expected[i]);
 }
 
 // Each line follows a `show`, so that a power line is an event and not the
@@ -172,7 +173,8 @@ TEST(DeviceScriptTest, BadLineNamesItsNumberAndFault)
         {"show\n\n# x\nshow\n\n\n\nwait x", 8, R"(wait: "x" is not a number of minutes (0 to 1000000))"},
         {"wait 1000001", 1, R"(wait: "1000001" is not a number of minutes (0 to 1000000))"},
         {"wait 4294967297", 1, R"(wait: "4294967297" is not a number of minutes (0 to 1000000))"},
-        {"wait 99999999999999999999999", 1, R"(wait: "99999999999999999999999" is not a number of minutes (0 to 1000000))"},
+        {"wait 99999999999999999999999", 1,
+         R"(wait: "99999999999999999999999" is not a number of minutes (0 to 1000000))"},
         {"wait 0x10", 1, R"(wait: "0x10" is not a number of minutes (0 to 1000000))"},
         {"wait 1.5", 1, R"(wait: "1.5" is not a number of minutes (0 to 1000000))"},
         {"wait 5 minutes", 1, R"(wait: unexpected "minutes" at the end of the line)"},
@@ -186,7 +188,8 @@ TEST(DeviceScriptTest, BadLineNamesItsNumberAndFault)
         {"type \xED\xA0\x80", 1, "type: the text is not valid UTF-8"},
         {"key", 1, "key: missing the key name (home, end, left, right, up, down, backspace, enter, delete)"},
         {"key tab", 1, R"(key: "tab" is not a key name (home, end, left, right, up, down, backspace, enter, delete))"},
-        {"key HOME", 1, R"(key: "HOME" is not a key name (home, end, left, right, up, down, backspace, enter, delete))"},
+        {"key HOME", 1,
+         R"(key: "HOME" is not a key name (home, end, left, right, up, down, backspace, enter, delete))"},
         {"key up up", 1, R"(key: unexpected "up" at the end of the line)"},
         {"sleep", 1, "sleep: missing the number of seconds (0 to 3600)"},
         {"sleep 3601", 1, R"(sleep: "3601" is not a number of seconds (0 to 3600))"},
@@ -208,7 +211,8 @@ TEST(DeviceScriptTest, BadLineNamesItsNumberAndFault)
          "fail: must come before the first event other than power or fail (line 3)"},
         {"show\nsh\0w\n"s, 2, "the line contains a NUL byte"},
         {"# comment\0\n"s, 1, "the line contains a NUL byte"},
-        {"show\nfrob\nalso bad\n", 2, R"("frob" is not an event (power, fail, wait, press, type, key, sleep, show, close))"},
+        {"show\nfrob\nalso bad\n", 2,
+         R"("frob" is not an event (power, fail, wait, press, type, key, sleep, show, close))"},
     };
     for (const auto& c : cases) {
         const ScriptError error = ParseBad(c.script);

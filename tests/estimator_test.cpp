@@ -88,6 +88,8 @@ struct RefreshCase {
     LONG chargeRefreshesAfter, highestAfter;
 };
 
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
+
 const char16_t kNote[] = u" \r\nthe longer i run, the better this guess gets";
 
 std::u16string Report(const char16_t* lines) { return std::u16string(lines) + kNote; }

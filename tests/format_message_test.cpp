@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageLineBreakModes, FormatMessageTemplate, tes
     FormatCase{kSpaces, u" level : %1!d!%%\n ", {80}, u" level : 80%  "},
     FormatCase{10, u"the quick brown fox jumps", {}, u"the quick\r\nbrown fox\r\njumps"},
     FormatCase{5, u"a abcdefghij b", {}, u"a\r\nabcdefghij\r\nb"},
-    FormatCase{5, u"a abcde fghij", {}, u"a\r\nabcde\r\nfghij"},
+    FormatCase{4, u"a abc defg", {}, u"a\r\nabc\r\ndefg"},  // the break comes on the word's last unit
     FormatCase{10, u"ab\ncd%nef", {}, u"ab cd\r\nef"},
     FormatCase{3, u" level", {}, u" level"},
     FormatCase{10, u"%1!d! items", {123456}, u"123456\r\nitems"},

@@ -158,6 +158,12 @@ TEST_F(PowerStatusTest, DefaultSourceIsTheRealBatteryWhereThereIsOne)
     std::string pattern = testing::TempDir() + "power_default_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path root = pattern;
+    // Removed however the test ends.
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> cleanup(
+        &root, [](const std::filesystem::path* folder) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*folder, ignored);
+        });
     host::VirtualClock clock;
 
     EXPECT_EQ(host::MakeDefaultPowerSource(clock, root)->Describe(), "simulated battery, on battery: 80%");
@@ -169,8 +175,6 @@ TEST_F(PowerStatusTest, DefaultSourceIsTheRealBatteryWhereThereIsOne)
     const auto real = host::MakeDefaultPowerSource(clock, root);
     EXPECT_EQ(real->Describe(), "real battery (" + root.string() + ")");
     EXPECT_EQ(real->Read().batteryLifePercent, 42);
-
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -134,11 +134,13 @@ const SysfsCase kCases[] = {
      Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
     {"OnlineMissing", [](SupplyTree& t) { t.Add("AC", {{"type", "Mains"}}); },
      Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
-    {"OfflineBesideUnreadable", [](SupplyTree& t) { t.Add("AC0", kMainsOffline).PutFifo("AC1", "online");
-                                                    t.WriteRaw("AC1", "type", "Mains\n"); },
+    {"OfflineBesideUnreadable",
+     [](SupplyTree& t) { t.Add("AC0", kMainsOffline).WriteRaw("AC1", "type", "Mains\n").PutFifo("AC1", "online"); },
      Expect(AC_LINE_UNKNOWN, 255, BATTERY_FLAG_NO_BATTERY)},
     {"DeviceChargerIgnored",
-     [](SupplyTree& t) { t.Add("AC", kMainsOffline).Add("pen_ac", {{"type", "Mains"}, {"scope", "Device"}, {"online", "1"}}); },
+     [](SupplyTree& t) {
+         t.Add("AC", kMainsOffline).Add("pen_ac", {{"type", "Mains"}, {"scope", "Device"}, {"online", "1"}});
+     },
      Expect(AC_LINE_OFFLINE, 255, BATTERY_FLAG_NO_BATTERY)},
     {"StrayEntriesIgnored",
      [](SupplyTree& t) {
@@ -153,7 +155,8 @@ const SysfsCase kCases[] = {
     // The level and its flag.
     {"OneBatteryDischarging",
      [](SupplyTree& t) {
-         t.AddLinked("AC", kMainsOffline).AddLinked("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "57"}});
+         t.AddLinked("AC", kMainsOffline);
+         t.AddLinked("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "57"}});
      },
      Expect(AC_LINE_OFFLINE, 57, 0)},
     {"ChargingLow",

@@ -21,8 +21,9 @@ struct ScriptEvent {
     BYTE acLineStatus = 0, batteryLifePercent = 0;  // Power
     uint32_t minutes = 0;                           // Wait
     std::u16string text;                            // Type
-    UINT virtualKey = 0;                            // Key: VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN, VK_DELETE
-    uint32_t sleepMs = 0;                           // Sleep
+    // Key: VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN or VK_DELETE
+    UINT virtualKey = 0;
+    uint32_t sleepMs = 0;  // Sleep
 
     bool operator==(const ScriptEvent&) const = default;
 };

@@ -287,11 +287,10 @@ void EditModel::SetLimit(size_t requested)
 }
 
 // The caret goes to the end position given, the anchor to the start, so that
-// EM_SETSEL(5, 2) selects 2..5 with the caret at 2. The device's documentation
-// says the caret goes to the greater of the two; the desktop control, from
-// which the device's comes, has always put it at the end position instead,
-// and a selection made backwards needs that. Either way EM_GETSEL reports the
-// smaller position first.
+// EM_SETSEL(5, 2) selects 2..5 with the caret at 2. The documentation (device
+// and desktop alike) says the caret goes to the greater of the two, but the
+// desktop control puts it at the end position, and only that lets a selection
+// run backwards. EM_GETSEL reports the smaller position first either way.
 void EditModel::SetSelection(std::intptr_t start, std::intptr_t end)
 {
     ChangeNote note(*this);
