@@ -37,7 +37,6 @@ struct Finished {
 class Copy {
 public:
     Copy(const fs::path& runtime, const std::string& script, std::vector<std::string> options = {})
-        : folder_(runtime)
     {
         static int serial = 0;
         base_ = runtime / ("copy" + std::to_string(serial++));
@@ -80,21 +79,18 @@ public:
         return result;
     }
 
-    // Waits (bounded) until the copy has published its window in the registry.
-    bool WaitUntilRegistered() const
+    // Waits (bounded) until the copy has printed something.
+    bool WaitForOutput() const
     {
         for (int i = 0; i < 200; i++) {
-            if (fs::exists(folder_ / "pellworth"))
-                for (const auto& entry : fs::directory_iterator(folder_ / "pellworth"))
-                    if (entry.path().filename().string().find(std::to_string(pid_)) != std::string::npos)
-                        return true;
+            if (!ReadFile(base_.string() + ".out").empty())
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
 
 private:
-    fs::path folder_;
     fs::path base_;
     pid_t pid_ = -1;
     bool finished_ = false;
@@ -201,7 +197,7 @@ TEST_F(ProgramTest, ACreationFailureShowsTheErrorBoxAndClosesInOrder)
 TEST_F(ProgramTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
 {
     Copy first(runtime_, "power 0 40\nshow\nsleep 2\nshow\n");
-    ASSERT_TRUE(first.WaitUntilRegistered());
+    ASSERT_TRUE(first.WaitForOutput());
 
     Copy second(runtime_, "power 0 10\nshow\n");
     Finished secondRun = second.Wait();
@@ -221,8 +217,8 @@ TEST_F(ProgramTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
 TEST_F(ProgramTest, AKilledCopyDoesNotStopTheNextStart)
 {
     {
-        Copy killed(runtime_, "sleep 30\n");
-        ASSERT_TRUE(killed.WaitUntilRegistered());
+        Copy killed(runtime_, "show\nsleep 30\n");
+        ASSERT_TRUE(killed.WaitForOutput());
         killed.Signal(SIGKILL);
         EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
     }
@@ -234,12 +230,14 @@ TEST_F(ProgramTest, AKilledCopyDoesNotStopTheNextStart)
 TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
 {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        Copy copy(runtime_, "sleep 30\nshow\n");
-        ASSERT_TRUE(copy.WaitUntilRegistered());
+        // The first show tells that the script is playing; the signal comes
+        // during the sleep.
+        Copy copy(runtime_, "show\nsleep 30\nshow\n");
+        ASSERT_TRUE(copy.WaitForOutput());
         copy.Signal(signal);
         Finished run = copy.Wait();
         EXPECT_EQ(run.status, 0) << "signal " << signal << ": " << run.err;
-        EXPECT_NE(run.err.find("line 2"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
     }
 }
 

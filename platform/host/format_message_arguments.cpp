@@ -3,12 +3,6 @@
 
 namespace host::message {
 
-namespace {
-
-bool IsSigned(char16_t conversion) { return conversion == u'd' || conversion == u'i'; }
-
-}  // namespace
-
 SlotKind KindFor(const FieldSpec& field)
 {
     switch (field.conversion) {
@@ -21,7 +15,7 @@ SlotKind KindFor(const FieldSpec& field)
     default:
         break;
     }
-    const bool isSigned = IsSigned(field.conversion);
+    const bool isSigned = IsSignedConversion(field.conversion);
     switch (field.size) {
     case SizePrefix::LongLong:
     case SizePrefix::Int64:

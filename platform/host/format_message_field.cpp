@@ -111,7 +111,7 @@ struct Magnitude {
 
 Magnitude ReadInteger(const FieldSpec& field, std::uint64_t number)
 {
-    const bool isSigned = field.conversion == u'd' || field.conversion == u'i';
+    const bool isSigned = IsSignedConversion(field.conversion);
     std::int64_t signedValue = 0;
     std::uint64_t unsignedValue = 0;
     switch (field.size) {
@@ -143,7 +143,7 @@ Magnitude ReadInteger(const FieldSpec& field, std::uint64_t number)
 bool WriteInteger(MessageWriter& out, const FieldSpec& field, const Layout& layout, std::uint64_t number)
 {
     const Magnitude magnitude = ReadInteger(field, number);
-    const bool isSigned = field.conversion == u'd' || field.conversion == u'i';
+    const bool isSigned = IsSignedConversion(field.conversion);
     const unsigned base = field.conversion == u'o' ? 8 : (field.conversion == u'x' || field.conversion == u'X') ? 16 : 10;
     const std::u16string_view digitSet = field.conversion == u'X' ? u"0123456789ABCDEF" : u"0123456789abcdef";
 

@@ -12,8 +12,8 @@
 
 namespace host::message {
 
-// Widths, precisions and insert numbers past this are taken as this: a field
-// can then never ask for more work than the output buffer bounds anyway.
+// Widths and precisions past this are taken as this, so reading the number
+// cannot overflow; the output buffer bounds the work a wide field does.
 inline constexpr unsigned kMaxFieldNumber = 65535;
 
 // Inserts are %1..%99; a field with two `*` reads two slots before its value.
@@ -37,6 +37,9 @@ struct FieldSpec {
     SizePrefix size = SizePrefix::None;
     char16_t conversion = u's';
 };
+
+// d and i read a signed value; u x X o an unsigned one.
+inline bool IsSignedConversion(char16_t conversion) { return conversion == u'd' || conversion == u'i'; }
 
 // Text written as it stands (never a template line break).
 struct Text {
