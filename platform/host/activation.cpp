@@ -14,6 +14,7 @@ void ActivateWindow(HWND handle)
         SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
     windows.active = handle;
     windows.changeCount++;
+    windows.activations++;
     if (handle && windows.Find(handle))
         SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous == handle ? nullptr : previous));
 }

@@ -1,6 +1,7 @@
 #include "host_device.h"
 
 #include "message_queue.h"
+#include "power_source.h"
 #include "window_manager.h"
 
 namespace host {
@@ -18,6 +19,8 @@ void ResetDevice()
         DestroyWindow(window);
     ResetWindows();
     ResetQueue();
+    // A source may run on the clock that is replaced next.
+    SetPowerSource(nullptr);
     HostDevice& device = Device();
     device.SetClock(std::make_unique<VirtualClock>());
     device.SetEvents(nullptr);

@@ -16,10 +16,13 @@
 #include "script_player.h"
 #include "simulated_battery.h"
 #include "sysfs_power_source.h"
+#include "terminal_events.h"
+#include "terminal_screen.h"
 
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +122,33 @@ int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWa
     return exitCode;
 }
 
+int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    host::HostDevice& device = host::Device();
+    auto clock = std::make_unique<host::MonotonicClock>(options.speed);
+    host::MonotonicClock& monotonic = *clock;
+    device.SetClock(std::move(clock));
+    std::unique_ptr<host::PowerSource> power = ChosenPowerSource(options, monotonic);
+    auto* simulated = dynamic_cast<host::SimulatedBattery*>(power.get());
+    host::SetPowerSource(std::move(power));
+
+    int exitCode = 0;
+    {
+        std::unique_ptr<host::TerminalScreen> screen;
+        try {
+            screen = std::make_unique<host::TerminalScreen>();
+        } catch (const host::TerminalError& error) {
+            std::cerr << "pellworth: " << error.what() << "\n";
+            return kDeviceErrorStatus;
+        }
+        host::TerminalEvents events(kernel, monotonic, *screen, simulated);
+        device.SetEvents(&events);
+        exitCode = RunProgram(instance, options);
+        device.SetEvents(nullptr);
+    }
+    return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +177,15 @@ int main(int argc, char** argv)
     if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
         std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
 
-    int exitCode = options.scriptPath ? RunScript(instance, options, kernel) : RunHeadless(instance, options, kernel);
+    // A script plays headless; a person at a terminal gets the phone's
+    // screen; otherwise the program runs unseen until it is stopped.
+    int exitCode = 0;
+    if (options.scriptPath)
+        exitCode = RunScript(instance, options, kernel);
+    else if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))
+        exitCode = RunInTerminal(instance, options, kernel);
+    else
+        exitCode = RunHeadless(instance, options, kernel);
     host::CloseCopiesRegistry();
     return exitCode;
 }

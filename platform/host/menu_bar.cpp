@@ -16,7 +16,9 @@ std::u16string LoadLabel(HINSTANCE instance, WORD id)
 {
     WCHAR label[64];
     int length = LoadStringW(instance, id, label, static_cast<int>(std::size(label)));
-    return std::u16string(label, static_cast<size_t>(length > 0 ? length : 0));
+    std::u16string text(label, static_cast<size_t>(length > 0 ? length : 0));
+    // The table stores its terminating NUL as part of the entry.
+    return text.substr(0, text.find(u'\0'));
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "terminal_screen.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <unistd.h>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace host {
+
+struct TerminalScreen::Private {
+    SCREEN* screen = nullptr;
+};
+
+namespace {
+
+attr_t AttributeOf(CellStyle style)
+{
+    switch (style) {
+    case CellStyle::Inverse:
+        return A_REVERSE;
+    case CellStyle::Dim:
+        return A_DIM;
+    case CellStyle::Plain:
+        break;
+    }
+    return A_NORMAL;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen() : private_(new Private)
+{
+    std::setlocale(LC_ALL, "");
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        delete private_;
+        throw TerminalError("standard input and output must be a terminal");
+    }
+    // newterm, unlike initscr, reports an unusable terminal instead of exiting.
+    private_->screen = newterm(nullptr, stdout, stdin);
+    if (!private_->screen) {
+        delete private_;
+        const char* term = std::getenv("TERM");
+        throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + (term ? term : "") + ")");
+    }
+    set_term(private_->screen);
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    // Esc closes the program: do not keep it waiting for a sequence.
+    set_escdelay(25);
+    curs_set(0);
+}
+
+TerminalScreen::~TerminalScreen()
+{
+    endwin();
+    delscreen(private_->screen);
+    delete private_;
+}
+
+int TerminalScreen::InputFd() const { return STDIN_FILENO; }
+
+std::vector<TerminalKey> TerminalScreen::ReadKeys()
+{
+    using Kind = TerminalKey::Kind;
+    std::vector<TerminalKey> keys;
+    wint_t code = 0;
+    for (int got = get_wch(&code); got != ERR; got = get_wch(&code)) {
+        if (got == KEY_CODE_YES) {
+            Kind kind;
+            switch (code) {
+            case KEY_F(1): kind = Kind::SoftLeft; break;
+            case KEY_F(2): kind = Kind::SoftRight; break;
+            case KEY_F(5): kind = Kind::Charger; break;
+            case KEY_F(6): kind = Kind::LevelDown; break;
+            case KEY_F(7): kind = Kind::LevelUp; break;
+            case KEY_ENTER: kind = Kind::Enter; break;
+            case KEY_BACKSPACE: kind = Kind::Backspace; break;
+            case KEY_DC: kind = Kind::Delete; break;
+            case KEY_LEFT: kind = Kind::Left; break;
+            case KEY_RIGHT: kind = Kind::Right; break;
+            case KEY_UP: kind = Kind::Up; break;
+            case KEY_DOWN: kind = Kind::Down; break;
+            case KEY_HOME: kind = Kind::Home; break;
+            case KEY_END: kind = Kind::End; break;
+            case KEY_PPAGE: kind = Kind::PageUp; break;
+            case KEY_NPAGE: kind = Kind::PageDown; break;
+            case KEY_RESIZE:
+                kind = Kind::Resize;
+                resized_ = true;
+                break;
+            default:
+                continue;  // a key the phone does not have
+            }
+            keys.push_back(TerminalKey{kind, 0});
+            continue;
+        }
+        switch (code) {
+        case 27:  // Esc
+        case 3:   // Ctrl-C, when the terminal passes it on as a key
+            keys.push_back(TerminalKey{Kind::Close, 0});
+            break;
+        case '\r':
+        case '\n':
+            keys.push_back(TerminalKey{Kind::Enter, 0});
+            break;
+        case 8:
+        case 127:
+            keys.push_back(TerminalKey{Kind::Backspace, 0});
+            break;
+        default:
+            if (code >= 0x20)
+                keys.push_back(TerminalKey{Kind::Character, static_cast<char32_t>(code)});
+            break;
+        }
+    }
+    return keys;
+}
+
+void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
+{
+    bool full = repaint || resized_;
+    if (!full && picture == shown_)
+        return;
+    if (full)
+        clearok(curscr, TRUE);
+    erase();
+    int lines = LINES, columns = COLS;
+    for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
+        const PictureRow& row = picture.rows[r];
+        for (size_t c = 0; c < row.text.size() && static_cast<int>(c) < columns; c++) {
+            wchar_t text[2] = {static_cast<wchar_t>(row.text[c]), 0};
+            if (!unicode_ && row.text[c] >= 0x80)
+                text[0] = L'?';
+            cchar_t cell;
+            setcchar(&cell, text, AttributeOf(row.styles[c]), 0, nullptr);
+            mvadd_wch(static_cast<int>(r), static_cast<int>(c), &cell);
+        }
+    }
+    if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < columns) {
+        move(picture.cursor->row, picture.cursor->column);
+        curs_set(1);
+    } else {
+        curs_set(0);
+    }
+    refresh();
+    shown_ = picture;
+    resized_ = false;
+    draws_++;
+}
+
+}  // namespace host

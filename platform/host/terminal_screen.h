@@ -1,0 +1,57 @@
+// The terminal as the phone's screen, through ncursesw: draws a picture of
+// the phone and reads the keys a person presses.
+#pragma once
+
+#include "phone_picture.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace host {
+
+// A key as the terminal reports it: a function or cursor key, or a character.
+struct TerminalKey {
+    enum class Kind { Character, SoftLeft, SoftRight, Close, Enter, Backspace, Delete, Left, Right, Up, Down, Home,
+                      End, PageUp, PageDown, Charger, LevelDown, LevelUp, Resize };
+    Kind kind = Kind::Character;
+    char32_t character = 0;
+};
+
+class TerminalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TerminalScreen {
+public:
+    // Takes over the terminal on standard input and output; throws
+    // TerminalError when it cannot be used (no terminfo entry, not a terminal).
+    TerminalScreen();
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    int InputFd() const;
+    bool Unicode() const { return unicode_; }
+
+    // Keys typed so far; never blocks.
+    std::vector<TerminalKey> ReadKeys();
+
+    // Draws the picture if it differs from what is on the terminal, or
+    // everything afresh when `repaint` is set. Clips to the terminal's size.
+    void Show(const PhonePicture& picture, bool repaint);
+
+    // Times the terminal was actually written to (for the cost figures).
+    uint64_t Draws() const { return draws_; }
+
+private:
+    struct Private;
+    Private* private_;
+    bool unicode_ = false;
+    PhonePicture shown_;
+    bool resized_ = true;
+    uint64_t draws_ = 0;
+};
+
+}  // namespace host
