@@ -109,6 +109,16 @@ private:
             options_.speed = *speed;
             return std::nullopt;
         }
+        if (word.name == "--device-fail") {
+            const auto value = Value(word);
+            if (value && *value == "softkeys")
+                options_.failSoftKeys = true;
+            else if (value && *value == "view")
+                options_.failView = true;
+            else
+                return "--device-fail needs softkeys or view";
+            return std::nullopt;
+        }
         if (word.name == "--device-sysfs") {
             const auto value = Value(word);
             if (!value || value->empty())
@@ -175,6 +185,9 @@ Options (each value may also be written as --option=VALUE):
   --device-speed N        the device clock runs N times faster (1 to 100000)
   --device-sysfs DIR      where the kernel's power-supply interface is read
                           (default /sys/class/power_supply)
+  --device-fail softkeys|view
+                          the soft-key bar, or the report view, cannot be
+                          created (as the script's fail lines)
   --help                  print this text and exit
 
 The device script has one event a line. Blank lines and lines whose first

@@ -17,6 +17,8 @@ struct DeviceOptions {
     uint32_t speed = 1;
     std::filesystem::path sysfsRoot = "/sys/class/power_supply";
     bool help = false;
+    bool failSoftKeys = false;  // --device-fail softkeys
+    bool failView = false;      // --device-fail view
     std::u16string commandLine;  // the arguments that are not options, joined with single spaces
 
     bool operator==(const DeviceOptions&) const = default;

@@ -94,8 +94,8 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait
     } else {
         host::SetPowerSource(ChosenPowerSource(options, virtualClock));
     }
-    device.failures.softKeyBar = script.failSoftKeys;
-    device.failures.editControl = script.failView;
+    device.failures.softKeyBar = script.failSoftKeys || options.failSoftKeys;
+    device.failures.editControl = script.failView || options.failView;
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
     device.SetEvents(&player);
@@ -110,6 +110,8 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait
 int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
 {
     host::HostDevice& device = host::Device();
+    device.failures.softKeyBar = options.failSoftKeys;
+    device.failures.editControl = options.failView;
     auto clock = std::make_unique<host::MonotonicClock>(options.speed);
     host::MonotonicClock& monotonic = *clock;
     device.SetClock(std::move(clock));
@@ -125,6 +127,8 @@ int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWa
 int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
 {
     host::HostDevice& device = host::Device();
+    device.failures.softKeyBar = options.failSoftKeys;
+    device.failures.editControl = options.failView;
     auto clock = std::make_unique<host::MonotonicClock>(options.speed);
     host::MonotonicClock& monotonic = *clock;
     device.SetClock(std::move(clock));
