@@ -192,6 +192,19 @@ TEST_F(ReportViewTest, AFullBatteryChangesNothingAtAll)
     EXPECT_EQ(g_chargeRefreshes, 1);
 }
 
+TEST_F(ReportViewTest, AFailedPowerReadReportsWhatCannotBeTold)
+{
+    // Whatever the stack held must not reach the report: a read that fails
+    // reads as "cannot tell", as the device says when it cannot tell.
+    host::Device().failures.powerStatus = true;
+    power_->Set(0, 40);
+    RefreshEstimate();
+    EXPECT_EQ(Narrow(ViewText()),
+              Narrow(Report(u" level : 255%\r\n start level : 0%\r\n the battery is full and i think we are going to "
+                            u"last 3 days\r\n time running: 0h:0m\r\n time left: 105h:50m\r\n")));
+    EXPECT_EQ(g_highestLevel, 255);
+}
+
 TEST_F(ReportViewTest, EachRefreshReplacesTheWholeReport)
 {
     power_->Set(0, 40);

@@ -24,6 +24,7 @@ struct ScreenGeometry {
 struct InjectedFailures {
     bool softKeyBar = false;   // SHCreateMenuBar fails
     bool editControl = false;  // creating an "edit" window fails
+    bool powerStatus = false;  // GetSystemPowerStatusEx fails, leaving its record untouched
 };
 
 class HostDevice {

@@ -1,5 +1,6 @@
 // GetSystemPowerStatusEx: the device's power record, from the current source.
 #include "device.h"
+#include "host_device.h"
 #include "power_source.h"
 
 BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
@@ -8,6 +9,13 @@ BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx,
     static_cast<void>(fUpdate);
     if (pSystemPowerStatusEx == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+
+    // The power driver did not answer: the call fails and the record is
+    // left as it was.
+    if (host::Device().failures.powerStatus) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
 
