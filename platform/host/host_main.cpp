@@ -51,9 +51,13 @@ bool ScriptSetsPower(const host::DeviceScript& script)
     return false;
 }
 
-int RunProgram(HINSTANCE instance, host::DeviceOptions& options)
+// Runs the program with the device waiting on `events` whenever it is idle.
+int RunWith(host::EventSource& events, HINSTANCE instance, host::DeviceOptions& options)
 {
-    return WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+    host::Device().SetEvents(&events);
+    int exitCode = WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+    host::Device().SetEvents(nullptr);
+    return exitCode;
 }
 
 int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
@@ -98,33 +102,21 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait
     device.failures.editControl = script.failView || options.failView;
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
-    device.SetEvents(&player);
-    int exitCode = RunProgram(instance, options);
-    device.SetEvents(nullptr);
+    int exitCode = RunWith(player, instance, options);
     if (auto line = player.UnplayedLine())
         std::cerr << "pellworth: device: the program ended before line " << *line
                   << " of the script; the rest was not played\n";
     return exitCode;
 }
 
-int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
-{
-    host::HostDevice& device = host::Device();
-    device.failures.softKeyBar = options.failSoftKeys;
-    device.failures.editControl = options.failView;
-    auto clock = std::make_unique<host::MonotonicClock>(options.speed);
-    host::MonotonicClock& monotonic = *clock;
-    device.SetClock(std::move(clock));
-    host::SetPowerSource(ChosenPowerSource(options, monotonic));
+// The device on the kernel's monotonic clock (sped up as asked), with the
+// power source the options name.
+struct RealTimeDevice {
+    host::MonotonicClock& clock;
+    host::SimulatedBattery* simulated;  // the battery a person can move, if simulated
+};
 
-    host::RealTimeEvents events(kernel, monotonic);
-    device.SetEvents(&events);
-    int exitCode = RunProgram(instance, options);
-    device.SetEvents(nullptr);
-    return exitCode;
-}
-
-int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+RealTimeDevice SetUpRealTimeDevice(const host::DeviceOptions& options)
 {
     host::HostDevice& device = host::Device();
     device.failures.softKeyBar = options.failSoftKeys;
@@ -135,22 +127,28 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
     std::unique_ptr<host::PowerSource> power = ChosenPowerSource(options, monotonic);
     auto* simulated = dynamic_cast<host::SimulatedBattery*>(power.get());
     host::SetPowerSource(std::move(power));
+    return RealTimeDevice{monotonic, simulated};
+}
 
-    int exitCode = 0;
-    {
-        std::unique_ptr<host::TerminalScreen> screen;
-        try {
-            screen = std::make_unique<host::TerminalScreen>();
-        } catch (const host::TerminalError& error) {
-            std::cerr << "pellworth: " << error.what() << "\n";
-            return kDeviceErrorStatus;
-        }
-        host::TerminalEvents events(kernel, monotonic, *screen, simulated);
-        device.SetEvents(&events);
-        exitCode = RunProgram(instance, options);
-        device.SetEvents(nullptr);
+int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    RealTimeDevice device = SetUpRealTimeDevice(options);
+    host::RealTimeEvents events(kernel, device.clock);
+    return RunWith(events, instance, options);
+}
+
+int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    std::unique_ptr<host::TerminalScreen> screen;
+    try {
+        screen = std::make_unique<host::TerminalScreen>();
+    } catch (const host::TerminalError& error) {
+        std::cerr << "pellworth: " << error.what() << "\n";
+        return kDeviceErrorStatus;
     }
-    return exitCode;
+    RealTimeDevice device = SetUpRealTimeDevice(options);
+    host::TerminalEvents events(kernel, device.clock, *screen, device.simulated);
+    return RunWith(events, instance, options);
 }
 
 }  // namespace
