@@ -38,6 +38,7 @@ std::string Describe(const DeviceOptions& options)
     std::ostringstream out;
     out << "{script " << testing::PrintToString(options.scriptPath) << ", power " << static_cast<int>(options.power)
         << ", speed " << options.speed << ", sysfs " << options.sysfsRoot << ", help " << options.help
+        << ", fail softkeys " << options.failSoftKeys << ", fail view " << options.failView
         << ", command line " << testing::PrintToString(options.commandLine) << "}";
     return out.str();
 }
@@ -50,6 +51,8 @@ struct OptionsBuilder {
     OptionsBuilder& Speed(uint32_t speed) { return options.speed = speed, *this; }
     OptionsBuilder& Sysfs(std::string root) { return options.sysfsRoot = std::move(root), *this; }
     OptionsBuilder& Help() { return options.help = true, *this; }
+    OptionsBuilder& FailSoftKeys() { return options.failSoftKeys = true, *this; }
+    OptionsBuilder& FailView() { return options.failView = true, *this; }
     OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
 };
 
@@ -90,6 +93,8 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-speed=2", "--device-speed", "3"}, OptionsBuilder{}.Speed(3).options},
         {{"--device-sysfs", "/tmp/supply"}, OptionsBuilder{}.Sysfs("/tmp/supply").options},
         {{"--device-sysfs=relative dir"}, OptionsBuilder{}.Sysfs("relative dir").options},
+        {{"--device-fail", "softkeys"}, OptionsBuilder{}.FailSoftKeys().options},
+        {{"--device-fail=view", "--device-fail", "softkeys"}, OptionsBuilder{}.FailView().FailSoftKeys().options},
         {{"--help"}, OptionsBuilder{}.Help().options},
         {{"one", "two words", "three"}, OptionsBuilder{}.CommandLine(u"one two words three").options},
         {{"", "x"}, OptionsBuilder{}.CommandLine(u" x").options},
@@ -149,6 +154,8 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--device-power", "battery"}, power},
         {{"--device-power=REAL"}, power},
         {{"--device-sysfs"}, sysfs},
+        {{"--device-fail"}, "--device-fail needs softkeys or view"},
+        {{"--device-fail=screen"}, "--device-fail needs softkeys or view"},
         {{"--device-sysfs="}, sysfs},
         {{"fine", "bad\xC3"}, "argument 2 is not valid UTF-8"},
     };
