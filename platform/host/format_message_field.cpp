@@ -151,7 +151,7 @@ bool WriteInteger(MessageWriter& out, const FieldSpec& field, const Layout& layo
     std::array<char16_t, 22> digitUnits{};
     std::size_t digitCount = 0;
     for (std::uint64_t rest = magnitude.value; rest != 0; rest /= base)
-        digitUnits[digitUnits.size() - ++digitCount] = digitSet[rest % base];
+        digitUnits[digitUnits.size() - ++digitCount] = digitSet[static_cast<std::size_t>(rest % base)];
     std::u16string_view digits(digitUnits.data() + digitUnits.size() - digitCount, digitCount);
     if (digits.empty() && layout.precision.value_or(1) != 0)
         digits = u"0";  // only an explicit precision of 0 prints no digits for 0

@@ -210,8 +210,11 @@ std::optional<EntryRecord> DecodeEntry(std::string_view bytes)
     record.pid = static_cast<pid_t>(pid);
     record.token = token;
     record.handle = handle;
-    record.className = ReadUnits(bytes, kEntryHeaderSize, classLength);
-    record.title = ReadUnits(bytes, kEntryHeaderSize + 2 * classLength, titleLength);
+    // Both lengths are bounded above, so they fit a 32-bit size_t.
+    const auto classUnits = static_cast<size_t>(classLength);
+    const auto titleUnits = static_cast<size_t>(titleLength);
+    record.className = ReadUnits(bytes, kEntryHeaderSize, classUnits);
+    record.title = ReadUnits(bytes, kEntryHeaderSize + 2 * classUnits, titleUnits);
     return record;
 }
 

@@ -1,0 +1,95 @@
+# The Windows program: the same shell and estimator as on the host, its
+# resource script compiled by windres into a COFF object linked into the
+# image (where desktop Windows' own resource calls find it), the runtime
+# linked statically, and the image signed with Authenticode:
+#   build-windows/unsigned/pellworth.exe   as linked
+#   build-windows/pellworth.exe            signed (target pellworth)
+#
+# Signing settings (cache variables):
+#   PELLWORTH_SIGN_CERT, PELLWORTH_SIGN_KEY  a code-signing certificate and
+#     its private key (PEM or DER). Left empty, the build makes a self-signed
+#     development certificate in build-windows/signing/ once.
+#   PELLWORTH_SIGN_PASSWORD_ENV  the name of the environment variable that
+#     holds the key's password at build time (none if unset or empty). The
+#     password reaches osslsigncode through a pipe, never a command line.
+
+set(PELLWORTH_SIGN_CERT "" CACHE FILEPATH "Code-signing certificate for pellworth.exe (empty: a development one)")
+set(PELLWORTH_SIGN_KEY "" CACHE FILEPATH "Private key of PELLWORTH_SIGN_CERT")
+set(PELLWORTH_SIGN_PASSWORD_ENV "PELLWORTH_SIGN_PASSWORD" CACHE STRING
+    "Environment variable holding the password of PELLWORTH_SIGN_KEY")
+
+find_program(PELLWORTH_OSSLSIGNCODE osslsigncode DOC "Authenticode signing tool")
+find_program(PELLWORTH_OPENSSL openssl DOC "OpenSSL command line")
+find_program(PELLWORTH_BASH bash DOC "Runs the signing script")
+if(NOT PELLWORTH_OSSLSIGNCODE OR NOT PELLWORTH_OPENSSL OR NOT PELLWORTH_BASH)
+  message(FATAL_ERROR "Signing pellworth.exe needs osslsigncode, openssl and bash: "
+                      "apt-get install osslsigncode openssl")
+endif()
+
+
+# The resources, as the host build compiles them, but as an object file.
+set(pellworth_rc ${PROJECT_SOURCE_DIR}/shell/pellworth.rc)
+set(pellworth_rc_object ${CMAKE_CURRENT_BINARY_DIR}/pellworth_rc.obj)
+add_custom_command(
+  OUTPUT ${pellworth_rc_object}
+  COMMAND ${CMAKE_RC_COMPILER}
+    --preprocessor=${CMAKE_C_COMPILER}
+    --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
+    --include-dir=${PROJECT_SOURCE_DIR}/shell
+    --codepage=65001 --input-format=rc --output-format=coff
+    --input=${pellworth_rc} --output=${pellworth_rc_object}
+  DEPENDS ${pellworth_rc} ${PROJECT_SOURCE_DIR}/shell/resource.h
+  COMMENT "Compiling the resource script pellworth.rc"
+  VERBATIM)
+set_source_files_properties(${pellworth_rc_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+
+add_executable(pellworth_unsigned WIN32 ${pellworth_rc_object})
+target_link_libraries(pellworth_unsigned PRIVATE pellworth_shell)
+set_target_properties(pellworth_unsigned PROPERTIES
+  OUTPUT_NAME pellworth
+  LINKER_LANGUAGE CXX
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/unsigned)
+# The entry is the device's UTF-16 WinMain, which lives in the shell's
+# library: it is named up front so the linker takes it from there.
+target_link_options(pellworth_unsigned PRIVATE -municode -static -Wl,--undefined=wWinMain)
+
+# The certificate: the one given, or a development one made here.
+set(pellworth_signing_dir ${PROJECT_BINARY_DIR}/signing)
+if(PELLWORTH_SIGN_CERT OR PELLWORTH_SIGN_KEY)
+  if(NOT EXISTS "${PELLWORTH_SIGN_CERT}" OR NOT EXISTS "${PELLWORTH_SIGN_KEY}")
+    message(FATAL_ERROR "PELLWORTH_SIGN_CERT and PELLWORTH_SIGN_KEY must both name existing files "
+                        "(now '${PELLWORTH_SIGN_CERT}' and '${PELLWORTH_SIGN_KEY}')")
+  endif()
+  set(pellworth_sign_cert ${PELLWORTH_SIGN_CERT})
+  set(pellworth_sign_key ${PELLWORTH_SIGN_KEY})
+  set(pellworth_sign_password_env ${PELLWORTH_SIGN_PASSWORD_ENV})
+else()
+  set(pellworth_sign_cert ${pellworth_signing_dir}/development-cert.pem)
+  set(pellworth_sign_key ${pellworth_signing_dir}/development-key.pem)
+  set(pellworth_sign_password_env "")
+  add_custom_command(
+    OUTPUT ${pellworth_sign_cert} ${pellworth_sign_key}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pellworth_signing_dir}
+    COMMAND ${PELLWORTH_OPENSSL} genpkey -quiet -algorithm RSA -pkeyopt rsa_keygen_bits:3072
+      -out ${pellworth_sign_key}
+    COMMAND ${PELLWORTH_OPENSSL} req -x509 -key ${pellworth_sign_key} -sha256 -days 825
+      -subj "/CN=Pellworth development code signing"
+      -addext "keyUsage=critical,digitalSignature"
+      -addext "extendedKeyUsage=codeSigning"
+      -out ${pellworth_sign_cert}
+    COMMENT "Making a self-signed development code-signing certificate"
+    VERBATIM)
+endif()
+
+set(pellworth_signed ${PROJECT_BINARY_DIR}/pellworth.exe)
+add_custom_command(
+  OUTPUT ${pellworth_signed}
+  COMMAND ${PELLWORTH_BASH} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
+    --osslsigncode ${PELLWORTH_OSSLSIGNCODE}
+    --cert ${pellworth_sign_cert} --key ${pellworth_sign_key}
+    --password-env "${pellworth_sign_password_env}"
+    --in $<TARGET_FILE:pellworth_unsigned> --out ${pellworth_signed}
+  DEPENDS pellworth_unsigned ${pellworth_sign_cert} ${pellworth_sign_key} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
+  COMMENT "Signing pellworth.exe"
+  VERBATIM)
+add_custom_target(pellworth ALL DEPENDS ${pellworth_signed})

@@ -1,0 +1,174 @@
+#include "soft_key_bar.h"
+
+#include <algorithm>
+
+namespace desktop {
+
+namespace {
+
+constexpr wchar_t kBarClass[] = L"PellworthSoftKeyBar";
+// The subclass that keeps the owner's frame and its bar together.
+constexpr UINT_PTR kOwnerSubclassId = 0x534B;  // "SK"
+// Room around a key's label, in pixels.
+constexpr int kLabelPadding = 10;
+
+HINSTANCE LayerInstance()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&LayerInstance), &module);
+    return module;
+}
+
+HFONT KeyFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+// A key is one line of the key font with some room around it.
+int MeasureBarHeight()
+{
+    int height = GetSystemMetrics(SM_CYMENU);
+    if (HDC screen = GetDC(nullptr)) {
+        HGDIOBJ previous = SelectObject(screen, KeyFont());
+        TEXTMETRICW metrics{};
+        if (GetTextMetricsW(screen, &metrics))
+            height = metrics.tmHeight + kLabelPadding;
+        SelectObject(screen, previous);
+        ReleaseDC(nullptr, screen);
+    }
+    return height;
+}
+
+int BarHeight()
+{
+    static const int height = MeasureBarHeight();
+    return height;
+}
+
+HWND OwnerOf(HWND bar) { return GetWindow(bar, GW_OWNER); }
+
+// The keys share the bar's width equally.
+void LayOutKeys(HWND bar)
+{
+    RECT area{};
+    GetClientRect(bar, &area);
+    int count = 0;
+    for (HWND key = GetWindow(bar, GW_CHILD); key; key = GetWindow(key, GW_HWNDNEXT))
+        ++count;
+    if (count == 0)
+        return;
+    const int width = (area.right - area.left) / count;
+    int index = 0;
+    for (HWND key = GetWindow(bar, GW_CHILD); key; key = GetWindow(key, GW_HWNDNEXT), ++index) {
+        const int left = index * width;
+        const int right = index == count - 1 ? area.right : left + width;
+        MoveWindow(key, left, 0, right - left, area.bottom, TRUE);
+    }
+}
+
+// Over the owner's bottom strip while the owner shows, hidden otherwise.
+void PlaceBar(HWND owner, HWND bar)
+{
+    RECT client{};
+    GetClientRect(owner, &client);
+    POINT below{client.left, client.bottom};
+    ClientToScreen(owner, &below);
+    const bool shown = IsWindowVisible(owner) && !IsIconic(owner);
+    SetWindowPos(bar, nullptr, below.x, below.y, client.right - client.left, BarHeight(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR barData)
+{
+    HWND bar = reinterpret_cast<HWND>(barData);
+    switch (message) {
+    case WM_NCCALCSIZE: {
+        const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
+        // Both forms start with the client rectangle the frame leaves.
+        RECT& client = *reinterpret_cast<RECT*>(lParam);
+        client.bottom = std::max(client.top, client.bottom - BarHeight());
+        return result;
+    }
+    case WM_WINDOWPOSCHANGED: {
+        const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
+        if (IsWindow(bar))
+            PlaceBar(owner, bar);
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(owner, OwnerSubclassProc, id);
+        break;
+    }
+    return DefSubclassProc(owner, message, wParam, lParam);
+}
+
+LRESULT CALLBACK BarWindowProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        LayOutKeys(bar);
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            HWND owner = OwnerOf(bar);
+            // A click leaves the activation where it was, as a key press on
+            // the phone does; and a disabled owner (a message box is up)
+            // takes no commands.
+            if (GetActiveWindow() == bar)
+                SetActiveWindow(owner);
+            if (IsWindowEnabled(owner))
+                SendMessageW(owner, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), 0);
+            return 0;
+        }
+        break;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    }
+    return DefWindowProcW(bar, message, wParam, lParam);
+}
+
+bool RegisterBarClass(HINSTANCE instance)
+{
+    WNDCLASSW bar{};
+    bar.lpfnWndProc = BarWindowProc;
+    bar.hInstance = instance;
+    bar.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    bar.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    bar.lpszClassName = kBarClass;
+    return RegisterClassW(&bar) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+HWND CreateSoftKeyBar(HWND owner, std::span<const SoftKey> keys)
+{
+    HINSTANCE instance = LayerInstance();
+    if (!RegisterBarClass(instance))
+        return nullptr;
+    HWND bar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kBarClass, nullptr, WS_POPUP | WS_CLIPCHILDREN, 0,
+                               0, 0, 0, owner, nullptr, instance, nullptr);
+    if (!bar)
+        return nullptr;
+    for (const SoftKey& key : keys) {
+        HWND button = CreateWindowExW(0, L"BUTTON", key.label.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0,
+                                      0, bar, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(key.command)), instance,
+                                      nullptr);
+        if (!button) {
+            DestroyWindow(bar);
+            return nullptr;
+        }
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(KeyFont()), FALSE);
+        EnableWindow(button, key.enabled);
+    }
+    if (!SetWindowSubclass(owner, OwnerSubclassProc, kOwnerSubclassId, reinterpret_cast<DWORD_PTR>(bar))) {
+        DestroyWindow(bar);
+        return nullptr;
+    }
+    // The frame gives up its strip now, so the owner's client rectangle
+    // leaves the bar out from here on; placing the bar follows from it.
+    SetWindowPos(owner, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceBar(owner, bar);
+    return bar;
+}
+
+}  // namespace desktop

@@ -1,0 +1,282 @@
+// Drives pellworth.exe from another process, as a user's desktop would, and
+// holds what it shows against the reports the host build wrote for the same
+// power reading.
+//
+//   pellworth_wine_tests --power
+//       prints the power reading this system reports: "AC LEVEL"
+//   pellworth_wine_tests PROGRAM HOST_REPORTS
+//       runs the checks; HOST_REPORTS holds the host program's "show" lines
+//       for the script: power AC LEVEL, show, press left, show, press right,
+//       show, press left, show
+#include "check_log.h"
+#include "child_process.h"
+#include "json_string.h"
+#include "line_breaks.h"
+#include "program_window.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: a fresh Wine prefix starts its first program slowly.
+constexpr auto kStartLimit = 30s;
+constexpr auto kReportLimit = 10s;
+constexpr DWORD kExitLimitMs = 20000;
+// Replaced by a refresh: what a report that was only appended to would keep.
+constexpr wchar_t kStaleText[] = L"stale text the refresh must replace";
+
+enum HostReport { kAtStart, kAfterRefresh, kAfterRightKey, kAfterLeftKey, kHostReportCount };
+
+std::string Narrow(std::wstring_view text) { return EncodeJsonString(text); }
+
+std::string Expected(std::wstring_view want, const std::optional<std::wstring>& got)
+{
+    return "want " + Narrow(want) + ", got " + (got ? Narrow(*got) : std::string("no answer"));
+}
+
+std::string Positions(const std::vector<int>& positions)
+{
+    std::string list = "[";
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        list += (i ? "," : "") + std::to_string(positions[i]);
+    return list + "]";
+}
+
+std::optional<std::vector<std::wstring>> ReadHostReports(const std::wstring& path, std::string* problem)
+{
+    std::ifstream file{std::filesystem::path(path)};
+    if (!file) {
+        *problem = "cannot read the host reports";
+        return std::nullopt;
+    }
+    std::vector<std::wstring> reports;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        std::optional<std::wstring> report = DecodeJsonString(line);
+        if (!report) {
+            *problem = "line " + std::to_string(number) + " of the host reports is not a JSON string";
+            return std::nullopt;
+        }
+        reports.push_back(std::move(*report));
+    }
+    if (reports.size() != kHostReportCount) {
+        *problem = "the host reports hold " + std::to_string(reports.size()) + " lines, not " +
+                   std::to_string(kHostReportCount);
+        return std::nullopt;
+    }
+    return reports;
+}
+
+class Session {
+public:
+    Session(CheckLog& log, std::wstring program, std::vector<std::wstring> reports)
+        : log_(log), program_(std::move(program)), reports_(std::move(reports))
+    {
+    }
+
+    void Run()
+    {
+        if (!Start() || !FirstReport())
+            return;
+        LineBreaks();
+        SoftKeyBar();
+        Commands();
+        SecondCopy();
+        Close();
+    }
+
+private:
+    bool Start()
+    {
+        std::string problem;
+        first_ = ChildProcess::Start(program_, &problem);
+        if (!log_.Record(first_.has_value(), "the program starts", problem))
+            return false;
+        const bool found = WaitUntil([this] { return ProgramWindows().size() == 1; }, kStartLimit);
+        if (!log_.Record(found, "its window is found by class and title",
+                         std::to_string(ProgramWindows().size()) + " windows found"))
+            return false;
+        main_ = ProgramWindows().front();
+        // The window is seen as soon as it exists, before its contents are made.
+        WaitUntil([this] { return GetDlgItem(main_, kReportViewId) != nullptr; }, kStartLimit);
+        view_ = GetDlgItem(main_, kReportViewId);
+        return log_.Record(view_ && ClassOf(view_) == L"Edit", "the report view is the edit control 101",
+                           view_ ? "class " + Narrow(ClassOf(view_)) : std::string("no child 101"));
+    }
+
+    // The first report is written once the program's message loop runs.
+    bool ReportBecomes(std::wstring_view want)
+    {
+        return WaitUntil([&] { return ReadText(view_) == std::wstring(want); }, kReportLimit);
+    }
+
+    bool FirstReport()
+    {
+        ReportBecomes(reports_[kAtStart]);
+        const std::optional<std::wstring> text = ReadText(view_);
+        return log_.Record(text == reports_[kAtStart], "the first report matches the host's",
+                           Expected(reports_[kAtStart], text));
+    }
+
+    // The templates' lone line feeds must reach the control as CR LF, so that
+    // each report line is a line of its own on any edit control.
+    void LineBreaks()
+    {
+        const std::wstring text = ReadText(view_).value_or(L"");
+        const std::optional<std::size_t> lone = FirstLoneBreak(text);
+        log_.Record(!lone, "no lone line feed or carriage return reaches the view",
+                    lone ? "at " + std::to_string(*lone) + " of " + Narrow(text) : "");
+        const std::vector<int> want = HardLineStarts(text);
+        const std::vector<int> got = EditLineStarts(view_);
+        log_.Record(got == want, "each report line is a line of its own (EM_GETLINECOUNT, EM_LINEINDEX)",
+                    "line starts want " + Positions(want) + ", got " + Positions(got));
+    }
+
+    // The bar lies below the owner's client area, and the view fills that area.
+    void SoftKeyBar()
+    {
+        const std::vector<HWND> bars = OwnedPopups(main_);
+        if (!log_.Record(bars.size() == 1, "the window owns one soft-key bar",
+                         std::to_string(bars.size()) + " visible owned windows"))
+            return;
+        bar_ = bars.front();
+        const std::vector<HWND> keys = Children(bar_);
+        std::string labels;
+        for (HWND key : keys)
+            labels += Narrow(ReadText(key).value_or(L"?")) + " ";
+        log_.Record(keys.size() == 2 && ReadText(keys[0]) == L"Refresh" && ReadText(keys[1]) == L" " &&
+                        GetDlgCtrlID(keys[0]) == kRefreshCommand && GetDlgCtrlID(keys[1]) == kRightKeyCommand,
+                    "the bar has the keys Refresh (103) and a blank right key (104)", "keys " + labels);
+
+        RECT client{}, view{}, barArea{};
+        GetClientRect(main_, &client);
+        MapWindowPoints(main_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        GetWindowRect(view_, &view);
+        GetWindowRect(bar_, &barArea);
+        log_.Record(EqualRect(&view, &client) && barArea.top >= client.bottom && barArea.left == client.left &&
+                        barArea.right == client.right,
+                    "the view fills the client area and the bar sits just below it",
+                    "client " + Box(client) + ", view " + Box(view) + ", bar " + Box(barArea));
+        if (keys.size() == 2)
+            leftKey_ = keys[0];
+    }
+
+    static std::string Box(const RECT& r)
+    {
+        return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom) + ")";
+    }
+
+    void Commands()
+    {
+        const bool rewritable = !reports_[kAfterRefresh].empty();
+        if (rewritable)
+            SendMessageW(view_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kStaleText));
+        SendMessageW(main_, WM_COMMAND, MAKEWPARAM(kRefreshCommand, 0), 0);
+        std::optional<std::wstring> text = ReadText(view_);
+        log_.Record(text == reports_[kAfterRefresh], "Refresh (WM_COMMAND 103) rewrites the report as the host's",
+                    Expected(reports_[kAfterRefresh], text));
+
+        const std::optional<std::wstring> before = ReadText(view_);
+        SendMessageW(main_, WM_COMMAND, MAKEWPARAM(kRightKeyCommand, 0), 0);
+        text = ReadText(view_);
+        log_.Record(text == before && text == reports_[kAfterRightKey],
+                    "the right key (WM_COMMAND 104) changes nothing", Expected(reports_[kAfterRightKey], text));
+
+        if (!leftKey_)
+            return;
+        if (rewritable)
+            SendMessageW(view_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kStaleText));
+        SendMessageW(leftKey_, BM_CLICK, 0, 0);
+        ReportBecomes(reports_[kAfterLeftKey]);
+        text = ReadText(view_);
+        log_.Record(text == reports_[kAfterLeftKey], "clicking the bar's left key refreshes the report",
+                    Expected(reports_[kAfterLeftKey], text));
+    }
+
+    // A second copy hands over to the first: it brings the minimised window
+    // back to the front and ends.
+    void SecondCopy()
+    {
+        ShowWindowAsync(main_, SW_MINIMIZE);
+        const bool minimised = WaitUntil([this] { return IsIconic(main_) != FALSE; }, 5s);
+        std::string problem;
+        std::optional<ChildProcess> second = ChildProcess::Start(program_, &problem);
+        if (!log_.Record(second.has_value(), "a second copy starts", problem))
+            return;
+        const std::optional<DWORD> code = second->WaitForExit(kExitLimitMs);
+        log_.Record(code == 0u, "the second copy ends with 0",
+                    code ? "exit code " + std::to_string(*code) : std::string("still running"));
+        const std::size_t windows = ProgramWindows().size();
+        log_.Record(windows == 1 && first_->Running() && IsWindow(main_),
+                    "one window remains, the first copy's", std::to_string(windows) + " windows");
+        if (minimised) {
+            const bool restored = WaitUntil([this] { return !IsIconic(main_) && GetForegroundWindow() == main_; }, 5s);
+            log_.Record(restored, "the first copy's window is restored and in front",
+                        std::string("iconic ") + (IsIconic(main_) ? "yes" : "no") + ", foreground " +
+                            (GetForegroundWindow() == main_ ? "it" : "another window"));
+        } else {
+            log_.Record(false, "the window could be minimised before the second copy started");
+        }
+    }
+
+    void Close()
+    {
+        PostMessageW(main_, WM_CLOSE, 0, 0);
+        const std::optional<DWORD> code = first_->WaitForExit(kExitLimitMs);
+        log_.Record(code == 0u, "closing the window ends the program with 0",
+                    code ? "exit code " + std::to_string(*code) : std::string("still running"));
+        log_.Record(ProgramWindows().empty(), "no window is left", std::to_string(ProgramWindows().size()) + " windows");
+    }
+
+    CheckLog& log_;
+    std::wstring program_;
+    std::vector<std::wstring> reports_;
+    std::optional<ChildProcess> first_;
+    HWND main_ = nullptr;
+    HWND view_ = nullptr;
+    HWND bar_ = nullptr;
+    HWND leftKey_ = nullptr;
+};
+
+int PrintPower()
+{
+    SYSTEM_POWER_STATUS status{};
+    if (!GetSystemPowerStatus(&status)) {
+        std::fprintf(stderr, "GetSystemPowerStatus failed, error %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("%u %u\n", status.ACLineStatus, status.BatteryLifePercent);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    // Plain LF line ends, whatever reads the output.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc == 2 && std::wstring(argv[1]) == L"--power")
+        return PrintPower();
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pellworth_wine_tests --power | PROGRAM HOST_REPORTS\n");
+        return 2;
+    }
+
+    CheckLog log;
+    std::string problem;
+    std::optional<std::vector<std::wstring>> reports = ReadHostReports(argv[2], &problem);
+    if (log.Record(reports.has_value(), "the host reports are read", problem))
+        Session(log, argv[1], std::move(*reports)).Run();
+    log.PrintSummary();
+    return log.Failed() == 0 ? 0 : 1;
+}

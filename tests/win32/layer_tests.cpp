@@ -1,0 +1,265 @@
+// Checks of the desktop layer in its own process, against the system it runs
+// on: the device's LoadStringW form, the power record, the soft-key bar and
+// the odd foreground handle. Each failure prints the values it saw.
+#include "check_log.h"
+#include "desktop_services.h"
+#include "json_string.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr UINT kGoodBar = 1001, kThreeKeys = 1002, kImageKey = 1003, kShortRecord = 1004, kNoRecord = 1005;
+constexpr WORD kLeftCommand = 103, kRightCommand = 104;
+
+HINSTANCE Module() { return GetModuleHandleW(nullptr); }
+
+std::string Hex(std::uintptr_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+void LoadStringForms(CheckLog& log)
+{
+    struct Case {
+        UINT id;
+        const wchar_t* text;  // null: no such string
+    };
+    const Case cases[] = {{1, L"Refresh"}, {2, L"NoTerminator"}, {17, L"Second block"}, {3, nullptr}, {40000, nullptr}};
+    for (const Case& c : cases) {
+        SetLastError(0);
+        const int result = DeviceLoadStringW(Module(), c.id, nullptr, 0);
+        const DWORD error = GetLastError();
+        const auto* text = reinterpret_cast<const wchar_t*>(static_cast<INT_PTR>(result));
+        const std::string name = "LoadStringW(module, " + std::to_string(c.id) + ", NULL, 0)";
+        if (!c.text) {
+            log.Record(result == 0 && error == ERROR_RESOURCE_NAME_NOT_FOUND, name + " finds nothing",
+                       "result " + std::to_string(result) + ", error " + std::to_string(error));
+            continue;
+        }
+        log.Record(result > 0 && std::wcscmp(text, c.text) == 0,
+                   name + " points to the NUL-terminated " + EncodeJsonString(c.text),
+                   "result " + Hex(static_cast<std::uintptr_t>(static_cast<unsigned>(result))) +
+                       (result > 0 ? ", text " + EncodeJsonString(text) : std::string()));
+        if (result <= 0)
+            continue;
+        // The length word before the entry, as on the device.
+        const wchar_t* image = nullptr;
+        const int imageLength = LoadStringW(Module(), c.id, reinterpret_cast<LPWSTR>(&image), 0);
+        log.Record(text[-1] == imageLength, name + " keeps the entry's length word",
+                   "word " + std::to_string(text[-1]) + ", image length " + std::to_string(imageLength));
+        MEMORY_BASIC_INFORMATION region{};
+        VirtualQuery(text, &region, sizeof region);
+        log.Record(region.Protect == PAGE_READONLY, name + " points to read-only memory",
+                   "protection " + Hex(region.Protect));
+    }
+
+    // Every other form is the system's own.
+    wchar_t buffer[5] = {};
+    const int copied = DeviceLoadStringW(Module(), 1, buffer, 5);
+    log.Record(copied == 4 && std::wstring(buffer) == L"Refr", "LoadStringW with a short buffer copies and truncates",
+               std::to_string(copied) + " " + EncodeJsonString(buffer));
+    const wchar_t* pointer = nullptr;
+    const int length = DeviceLoadStringW(Module(), 1, reinterpret_cast<LPWSTR>(&pointer), 0);
+    log.Record(length == 8 && pointer && std::wcsncmp(pointer, L"Refresh", 7) == 0,
+               "LoadStringW with size 0 stores the pointer and returns the length counting the stored NUL",
+               "length " + std::to_string(length));
+}
+
+void PowerRecord(CheckLog& log)
+{
+    SYSTEM_POWER_STATUS desktop{};
+    GetSystemPowerStatus(&desktop);
+    SYSTEM_POWER_STATUS_EX record;
+    std::memset(&record, 0xA5, sizeof record);
+    const BOOL read = GetSystemPowerStatusEx(&record, TRUE);
+    log.Record(read && record.ACLineStatus == desktop.ACLineStatus && record.BatteryFlag == desktop.BatteryFlag &&
+                   record.BatteryLifePercent == desktop.BatteryLifePercent &&
+                   record.BatteryLifeTime == desktop.BatteryLifeTime &&
+                   record.BatteryFullLifeTime == desktop.BatteryFullLifeTime,
+               "GetSystemPowerStatusEx carries the system's reading",
+               "AC " + std::to_string(record.ACLineStatus) + "/" + std::to_string(desktop.ACLineStatus) + ", level " +
+                   std::to_string(record.BatteryLifePercent) + "/" + std::to_string(desktop.BatteryLifePercent));
+    log.Record(record.Reserved1 == 0 && record.Reserved2 == 0 && record.Reserved3 == 0 &&
+                   record.BackupBatteryFlag == BATTERY_FLAG_UNKNOWN &&
+                   record.BackupBatteryLifePercent == BATTERY_PERCENTAGE_UNKNOWN &&
+                   record.BackupBatteryLifeTime == BATTERY_LIFE_UNKNOWN &&
+                   record.BackupBatteryFullLifeTime == BATTERY_LIFE_UNKNOWN,
+               "GetSystemPowerStatusEx fills the rest of the record: reserved 0, no backup battery",
+               "reserved " + std::to_string(record.Reserved1) + "," + std::to_string(record.Reserved2) + "," +
+                   std::to_string(record.Reserved3) + ", backup flag " + std::to_string(record.BackupBatteryFlag));
+    SetLastError(0);
+    const BOOL none = GetSystemPowerStatusEx(nullptr, TRUE);
+    log.Record(!none && GetLastError() == ERROR_INVALID_PARAMETER, "GetSystemPowerStatusEx(NULL) fails with 87",
+               "error " + std::to_string(GetLastError()));
+}
+
+// An owner window that remembers the last command it got.
+WPARAM g_lastCommand = 0;
+
+LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        g_lastCommand = wParam;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeOwner()
+{
+    static const bool registered = [] {
+        WNDCLASSW owner{};
+        owner.lpfnWndProc = OwnerProc;
+        owner.hInstance = Module();
+        owner.lpszClassName = L"LayerTestOwner";
+        return RegisterClassW(&owner) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return CreateWindowExW(0, L"LayerTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300,
+                           nullptr, nullptr, Module(), nullptr);
+}
+
+SHMENUBARINFO Request(HWND owner, UINT record, DWORD flags = 0)
+{
+    SHMENUBARINFO request{};
+    request.cbSize = sizeof request;
+    request.hwndParent = owner;
+    request.dwFlags = flags;
+    request.nToolBarId = record;
+    request.hInstRes = Module();
+    return request;
+}
+
+void RefusedBars(CheckLog& log)
+{
+    HWND owner = MakeOwner();
+    struct Case {
+        const char* name;
+        SHMENUBARINFO request;
+        DWORD error;
+    };
+    SHMENUBARINFO wrongSize = Request(owner, kGoodBar);
+    wrongSize.cbSize = sizeof wrongSize - 4;
+    const Case cases[] = {
+        {"a wrong cbSize", wrongSize, ERROR_INVALID_PARAMETER},
+        {"no owner", Request(nullptr, kGoodBar), ERROR_INVALID_PARAMETER},
+        {"a missing record", Request(owner, kNoRecord), ERROR_RESOURCE_NAME_NOT_FOUND},
+        {"three keys", Request(owner, kThreeKeys), ERROR_INVALID_PARAMETER},
+        {"a key with an image", Request(owner, kImageKey), ERROR_INVALID_PARAMETER},
+        {"a record shorter than its count", Request(owner, kShortRecord), ERROR_INVALID_PARAMETER},
+    };
+    for (Case c : cases) {
+        SetLastError(0);
+        const BOOL made = SHCreateMenuBar(&c.request);
+        const DWORD error = GetLastError();
+        log.Record(!made && error == c.error && !c.request.hwndMB,
+                   std::string("SHCreateMenuBar refuses ") + c.name + " (error " + std::to_string(c.error) + ")",
+                   "result " + std::to_string(made) + ", error " + std::to_string(error));
+    }
+    DestroyWindow(owner);
+}
+
+void GoodBar(CheckLog& log)
+{
+    HWND owner = MakeOwner();
+    RECT before{}, after{}, client{}, bar{};
+    GetClientRect(owner, &before);
+    SHMENUBARINFO request = Request(owner, kGoodBar);
+    const BOOL made = SHCreateMenuBar(&request);
+    if (!log.Record(made && IsWindow(request.hwndMB), "SHCreateMenuBar makes the bar of a two-key record",
+                    "result " + std::to_string(made) + ", error " + std::to_string(GetLastError())))
+        return;
+    GetClientRect(owner, &after);
+    GetWindowRect(request.hwndMB, &bar);
+    client = after;
+    MapWindowPoints(owner, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const LONG barHeight = bar.bottom - bar.top;
+    log.Record(barHeight > 0 && after.bottom == before.bottom - barHeight && after.right == before.right &&
+                   bar.top == client.bottom && bar.left == client.left && bar.right == client.right,
+               "the owner's client area gives up the bar's strip at its bottom",
+               "client height " + std::to_string(before.bottom) + " -> " + std::to_string(after.bottom) +
+                   ", bar height " + std::to_string(barHeight) + ", bar top " + std::to_string(bar.top) +
+                   ", client bottom " + std::to_string(client.bottom));
+
+    HWND left = GetDlgItem(request.hwndMB, kLeftCommand);
+    HWND right = GetDlgItem(request.hwndMB, kRightCommand);
+    wchar_t leftLabel[32] = {}, rightLabel[32] = {};
+    GetWindowTextW(left, leftLabel, 32);
+    GetWindowTextW(right, rightLabel, 32);
+    log.Record(left && right && std::wstring(leftLabel) == L"Refresh" && std::wstring(rightLabel) == L"NoTerminator" &&
+                   IsWindowEnabled(left) && !IsWindowEnabled(right),
+               "the keys carry their labels and states",
+               "labels " + EncodeJsonString(leftLabel) + " " + EncodeJsonString(rightLabel));
+
+    g_lastCommand = 0;
+    SendMessageW(left, BM_CLICK, 0, 0);
+    log.Record(g_lastCommand == MAKEWPARAM(kLeftCommand, 0), "a key sends WM_COMMAND with its id to the owner",
+               "wParam " + Hex(g_lastCommand));
+    g_lastCommand = 0;
+    EnableWindow(owner, FALSE);
+    SendMessageW(left, BM_CLICK, 0, 0);
+    EnableWindow(owner, TRUE);
+    log.Record(g_lastCommand == 0, "a disabled owner gets no command", "wParam " + Hex(g_lastCommand));
+
+    // The bar follows its owner.
+    MoveWindow(owner, 50, 60, 300, 200, TRUE);
+    GetClientRect(owner, &client);
+    MapWindowPoints(owner, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    GetWindowRect(request.hwndMB, &bar);
+    log.Record(bar.top == client.bottom && bar.left == client.left && bar.right == client.right,
+               "the bar moves and resizes with its owner",
+               "bar (" + std::to_string(bar.left) + "," + std::to_string(bar.top) + ")-" + std::to_string(bar.right) +
+                   ", client bottom " + std::to_string(client.bottom));
+
+    HWND barWindow = request.hwndMB;
+    DestroyWindow(owner);
+    log.Record(!IsWindow(barWindow), "the bar goes with its owner");
+
+    HWND emptyOwner = MakeOwner();
+    SHMENUBARINFO empty = Request(emptyOwner, kNoRecord, SHCMBF_EMPTYBAR);
+    const BOOL emptyMade = SHCreateMenuBar(&empty);
+    log.Record(emptyMade && IsWindow(empty.hwndMB) && !GetWindow(empty.hwndMB, GW_CHILD),
+               "SHCMBF_EMPTYBAR makes a bar with no keys and reads no record", "result " + std::to_string(emptyMade));
+    DestroyWindow(emptyOwner);
+}
+
+void OddForegroundHandle(CheckLog& log)
+{
+    HWND owner = MakeOwner();
+    HWND other = MakeOwner();
+    SetForegroundWindow(other);
+    const BOOL brought = DeviceSetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(owner) | 1));
+    log.Record(brought && GetForegroundWindow() == owner, "SetForegroundWindow(hwnd | 1) brings hwnd to the front",
+               "result " + std::to_string(brought));
+    DestroyWindow(owner);
+    SetLastError(0);
+    const BOOL gone = DeviceSetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(owner) | 1));
+    log.Record(!gone && GetLastError() == ERROR_INVALID_WINDOW_HANDLE && GetForegroundWindow() != reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(owner) | 1),
+               "SetForegroundWindow(destroyed | 1) fails with 1400 and leaves no odd foreground handle",
+               "result " + std::to_string(gone) + ", error " + std::to_string(GetLastError()));
+    DestroyWindow(other);
+}
+
+}  // namespace
+
+int wmain()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    CheckLog log;
+    LoadStringForms(log);
+    PowerRecord(log);
+    RefusedBars(log);
+    GoodBar(log);
+    OddForegroundHandle(log);
+    log.PrintSummary();
+    return log.Failed() == 0 ? 0 : 1;
+}
