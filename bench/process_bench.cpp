@@ -29,13 +29,17 @@ void BM_ScriptRunAsProcess(benchmark::State& state)
     // A runtime folder of its own: a copy of the program running elsewhere on
     // this machine must not be found (the new start would hand over to it).
     bench::TemporaryFolder folder;
+    if (folder.Path().empty()) {
+        state.SkipWithError("no temporary folder for the script");
+        return;
+    }
     const std::filesystem::path script = folder.Path() / "first-report.script";
     const std::filesystem::path runtime = folder.Path() / "runtime";
     std::error_code error;
     std::filesystem::create_directory(runtime, error);
     std::ofstream(script) << kTinyScript;
-    if (folder.Path().empty() || error) {
-        state.SkipWithError("no temporary folder for the script");
+    if (error || !std::filesystem::exists(script)) {
+        state.SkipWithError("the script or the runtime folder could not be written");
         return;
     }
 
