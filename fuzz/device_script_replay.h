@@ -1,0 +1,64 @@
+// The device-script parser over arbitrary bytes: whatever the file holds,
+// the parser gives a script or one error, and either one agrees with the
+// file's lines.
+#pragma once
+
+#include "host/device_script.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <sstream>
+#include <string>
+#include <variant>
+
+namespace fuzz {
+
+// Empty when the parser's answer is sound, else what is wrong with it.
+inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
+{
+    const std::string bytes(input.begin(), input.end());
+    std::istringstream in(bytes);
+    const auto parsed = host::ParseDeviceScript(in);
+
+    // A line is counted even when the file ends without its LF.
+    const auto lines = static_cast<long long>(std::ranges::count(bytes, '\n')) +
+                       ((bytes.empty() || bytes.back() == '\n') ? 0 : 1);
+
+    if (const auto* error = std::get_if<host::ScriptError>(&parsed)) {
+        if (error->line < 1 || error->line > lines)
+            return "error on line " + std::to_string(error->line) + " of a file of " + std::to_string(lines) + " lines";
+        if (error->message.empty())
+            return "error without a message on line " + std::to_string(error->line);
+        const std::string shown = host::FormatScriptError(*error);
+        if (shown != "line " + std::to_string(error->line) + ": " + error->message)
+            return "error shown as \"" + shown + "\"";
+        return {};
+    }
+
+    const auto& script = std::get<host::DeviceScript>(parsed);
+    int previous = 0;
+    for (const host::ScriptEvent& event : script.events) {
+        if (event.line <= previous || event.line > lines)
+            return "event on line " + std::to_string(event.line) + " after line " + std::to_string(previous) +
+                   " of " + std::to_string(lines);
+        previous = event.line;
+        if (event.kind == host::ScriptEvent::Kind::Key) {
+            constexpr UINT kKeys[] = {VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN, VK_DELETE};
+            if (std::ranges::find(kKeys, event.virtualKey) == std::end(kKeys))
+                return "key event with virtual key " + std::to_string(event.virtualKey);
+        }
+    }
+
+    // The same bytes parse the same way again: the parser keeps no state.
+    std::istringstream again(bytes);
+    const auto reparsed = host::ParseDeviceScript(again);
+    const auto* second = std::get_if<host::DeviceScript>(&reparsed);
+    if (!second || second->events != script.events || second->startReading != script.startReading ||
+        second->failSoftKeys != script.failSoftKeys || second->failView != script.failView)
+        return "a second parse of the same bytes differs";
+    return {};
+}
+
+}  // namespace fuzz
