@@ -54,4 +54,15 @@ std::optional<SoftKeyBarRecord> ParseSoftKeyBarRecord(std::span<const std::byte>
     return record;
 }
 
+bool IsSoftKeyBar(const SoftKeyBarRecord& record)
+{
+    constexpr size_t kMostSoftKeys = 2;
+    if (record.buttons.size() > kMostSoftKeys)
+        return false;
+    for (const SoftKeyButton& button : record.buttons)
+        if (button.image != static_cast<WORD>(I_IMAGENONE))
+            return false;
+    return true;
+}
+
 }  // namespace host

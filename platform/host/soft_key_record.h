@@ -37,4 +37,8 @@ constexpr WORD kNoSubMenu = 0xFFFF;
 // two leading words, and exactly seven words for each key it counts.
 std::optional<SoftKeyBarRecord> ParseSoftKeyBarRecord(std::span<const std::byte> data);
 
+// Whether a phone's shell takes the record as a soft-key bar: at most two
+// keys, none with an image. Anything else makes SHCreateMenuBar fail there.
+bool IsSoftKeyBar(const SoftKeyBarRecord& record);
+
 }  // namespace host

@@ -13,8 +13,6 @@
 
 namespace {
 
-// A phone's bar has a left and a right key, each a plain labelled button.
-constexpr std::size_t kMostSoftKeys = 2;
 constexpr int kLongestLabel = 64;
 
 std::span<const std::byte> ResourceData(HINSTANCE module, UINT id)
@@ -53,17 +51,11 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
             SetLastError(data.empty() ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        // The Smartphone shell refuses what is not a soft-key bar: more than
-        // two keys, or keys with images.
-        if (record->buttons.size() > kMostSoftKeys) {
+        if (!host::IsSoftKeyBar(*record)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
         for (const host::SoftKeyButton& button : record->buttons) {
-            if (button.image != static_cast<WORD>(I_IMAGENONE)) {
-                SetLastError(ERROR_INVALID_PARAMETER);
-                return FALSE;
-            }
             keys.push_back({button.command, LoadLabel(pmbi->hInstRes, button.labelId),
                             (button.state & TBSTATE_ENABLED) != 0});
         }

@@ -4,67 +4,14 @@
 #   screen_test.sh PROGRAM
 set -u
 program=$1
-command -v tmux >/dev/null || { echo "tmux is needed (Debian package tmux)"; exit 1; }
+. "$(dirname "$0")/tmux_driver.sh"
 
-work=$(mktemp -d)
-runtime=$work/runtime
-mkdir -m 700 "$runtime"
-socket=pellworth-screen-$$
-passed=0
-failed=0
-
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-# start NAME ARGS...: the program in a 60 x 20 terminal; its exit code goes to a file.
+# start NAME ARGS...: the program in a 60 x 20 terminal; every copy shares one
+# runtime folder, so a second start finds the first.
 start() {
   local name=$1
   shift
-  tm new-session -d -s "$name" -x 60 -y 20 \
-    "env LANG=C.UTF-8 XDG_RUNTIME_DIR='$runtime' '$program' $*; echo \$? > '$work/$name.exit'; sleep 600"
-}
-screen() { tm capture-pane -p -t "$1"; }
-# shows NAME TEXT: the text appears on the screen within five seconds.
-shows() {
-  for _ in $(seq 50); do
-    screen "$1" | grep -qF -- "$2" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# gone NAME TEXT: the text leaves the screen within five seconds.
-gone() {
-  for _ in $(seq 50); do
-    screen "$1" | grep -qF -- "$2" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# exits NAME CODE: the program ends with that code within five seconds.
-exits() {
-  for _ in $(seq 50); do
-    if [ -s "$work/$1.exit" ]; then
-      [ "$(cat "$work/$1.exit")" = "$2" ] && return 0
-      echo "  exit code $(cat "$work/$1.exit"), expected $2"
-      return 1
-    fi
-    sleep 0.1
-  done
-  echo "  still running"
-  return 1
-}
-check() {
-  local what=$1 name=$2
-  shift 2
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok: $what"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what; the screen was:"
-    screen "$name" | sed 's/^/  | /'
-  fi
+  launch "$name" 60 20 "$runtime" "$@"
 }
 
 start main --device-power simulated
@@ -105,5 +52,4 @@ check "the box holds its text and its button" failing shows failing "[ OK ]"
 tm send-keys -t failing Enter
 check "Enter dismisses the box and the program closes with 0" failing exits failing 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

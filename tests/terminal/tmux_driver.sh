@@ -1,0 +1,71 @@
+# What the terminal tests share: a tmux server of their own, a private
+# runtime folder for the program's copies, and checks on what the screen
+# shows. Sourced by a test with `program` set; the test ends with `finish`.
+command -v tmux >/dev/null || { echo "tmux is needed (Debian package tmux)"; exit 1; }
+
+work=$(mktemp -d)
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+socket=pellworth-$(basename "$0" .sh)-$$
+passed=0
+failed=0
+
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+# launch NAME COLUMNS ROWS RUNTIME ARGS...: the program in a terminal of that
+# size, its copies' registry in RUNTIME; its exit code goes to a file.
+launch() {
+  local name=$1 columns=$2 rows=$3 folder=$4
+  shift 4
+  tm new-session -d -s "$name" -x "$columns" -y "$rows" \
+    "env LANG=C.UTF-8 XDG_RUNTIME_DIR='$folder' '$program' $*; echo \$? > '$work/$name.exit'; sleep 600"
+}
+screen() { tm capture-pane -p -t "$1"; }
+# shows NAME TEXT: the text appears on the screen within five seconds.
+shows() {
+  for _ in $(seq 50); do
+    screen "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# gone NAME TEXT: the text leaves the screen within five seconds.
+gone() {
+  for _ in $(seq 50); do
+    screen "$1" | grep -qF -- "$2" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# exits NAME CODE: the program ends with that code within five seconds.
+exits() {
+  for _ in $(seq 50); do
+    if [ -s "$work/$1.exit" ]; then
+      [ "$(cat "$work/$1.exit")" = "$2" ] && return 0
+      echo "  exit code $(cat "$work/$1.exit"), expected $2"
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "  still running"
+  return 1
+}
+# check WHAT NAME COMMAND...: one check; on failure the screen is shown.
+check() {
+  local what=$1 name=$2
+  shift 2
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok: $what"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what; the screen was:"
+    screen "$name" | sed 's/^/  | /'
+  fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
