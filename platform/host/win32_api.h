@@ -137,42 +137,8 @@ struct CREATESTRUCTW {
     DWORD dwExStyle;
 };
 
-// The device's power record: 24 bytes, laid out as the device lays it out.
-struct SYSTEM_POWER_STATUS_EX {
-    BYTE ACLineStatus;
-    BYTE BatteryFlag;
-    BYTE BatteryLifePercent;
-    BYTE Reserved1;
-    DWORD BatteryLifeTime;
-    DWORD BatteryFullLifeTime;
-    BYTE Reserved2;
-    BYTE BackupBatteryFlag;
-    BYTE BackupBatteryLifePercent;
-    BYTE Reserved3;
-    DWORD BackupBatteryLifeTime;
-    DWORD BackupBatteryFullLifeTime;
-};
-typedef SYSTEM_POWER_STATUS_EX* PSYSTEM_POWER_STATUS_EX;
-static_assert(sizeof(SYSTEM_POWER_STATUS_EX) == 24, "the device's power record is 24 bytes");
-static_assert(offsetof(SYSTEM_POWER_STATUS_EX, BatteryLifePercent) == 2, "power record layout");
-static_assert(offsetof(SYSTEM_POWER_STATUS_EX, BackupBatteryFullLifeTime) == 20, "power record layout");
-
-// The soft-key bar request (36 bytes on the 32-bit device).
-struct SHMENUBARINFO {
-    DWORD cbSize;
-    HWND hwndParent;
-    DWORD dwFlags;
-    UINT nToolBarId;
-    HINSTANCE hInstRes;
-    int nBmpId;
-    int cBmpImages;
-    HWND hwndMB;
-    COLORREF clrBk;
-};
-typedef SHMENUBARINFO* PSHMENUBARINFO;
-#if UINTPTR_MAX == 0xffffffffu
-static_assert(sizeof(SHMENUBARINFO) == 36, "the device's soft-key bar request is 36 bytes");
-#endif
+// The device's power record and soft-key bar request.
+#include "device_records.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -352,11 +318,6 @@ static_assert(sizeof(SHMENUBARINFO) == 36, "the device's soft-key bar request is
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 
 // Soft-key bar (the Smartphone shell)
-#define SHCMBF_EMPTYBAR 0x0001
-#define SHCMBF_HIDDEN 0x0002
-#define SHCMBF_HIDESIPBUTTON 0x0004
-#define SHCMBF_COLORBK 0x0008
-#define SHCMBF_HMENU 0x0010
 #define I_IMAGENONE (-2)
 #define TBSTATE_ENABLED 0x04
 #define TBSTYLE_BUTTON 0x0000

@@ -14,50 +14,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstddef>
-
-// The device's power record (24 bytes). Desktop Windows has only the first
-// twelve bytes of it, as SYSTEM_POWER_STATUS.
-typedef struct _SYSTEM_POWER_STATUS_EX {
-    BYTE ACLineStatus;
-    BYTE BatteryFlag;
-    BYTE BatteryLifePercent;
-    BYTE Reserved1;
-    DWORD BatteryLifeTime;
-    DWORD BatteryFullLifeTime;
-    BYTE Reserved2;
-    BYTE BackupBatteryFlag;
-    BYTE BackupBatteryLifePercent;
-    BYTE Reserved3;
-    DWORD BackupBatteryLifeTime;
-    DWORD BackupBatteryFullLifeTime;
-} SYSTEM_POWER_STATUS_EX, *PSYSTEM_POWER_STATUS_EX, *LPSYSTEM_POWER_STATUS_EX;
-static_assert(sizeof(SYSTEM_POWER_STATUS_EX) == 24, "the device's power record is 24 bytes");
-static_assert(offsetof(SYSTEM_POWER_STATUS_EX, BatteryLifePercent) == 2, "power record layout");
-static_assert(offsetof(SYSTEM_POWER_STATUS_EX, BackupBatteryFullLifeTime) == 20, "power record layout");
-
-// The Smartphone shell's soft-key bar request.
-typedef struct tagSHMENUBARINFO {
-    DWORD cbSize;
-    HWND hwndParent;
-    DWORD dwFlags;
-    UINT nToolBarId;
-    HINSTANCE hInstRes;
-    int nBmpId;
-    int cBmpImages;
-    HWND hwndMB;
-    COLORREF clrBk;
-} SHMENUBARINFO, *PSHMENUBARINFO;
-#if !defined(_WIN64)
-// A 32-bit build lays the request out as the 32-bit device does.
-static_assert(sizeof(SHMENUBARINFO) == 36, "the device's soft-key bar request is 36 bytes");
-#endif
-
-#define SHCMBF_EMPTYBAR 0x0001
-#define SHCMBF_HIDDEN 0x0002
-#define SHCMBF_HIDESIPBUTTON 0x0004
-#define SHCMBF_COLORBK 0x0008
-#define SHCMBF_HMENU 0x0010
+// The device's power record and soft-key bar request; desktop Windows has only
+// the first twelve bytes of the power record, as SYSTEM_POWER_STATUS.
+#include "device_records.h"
 
 extern "C" {
 
