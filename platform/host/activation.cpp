@@ -13,7 +13,6 @@ void ActivateWindow(HWND handle)
     if (previous && previous != handle && windows.Find(previous))
         SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
     windows.active = handle;
-    windows.changeCount++;
     windows.activations++;
     if (handle && windows.Find(handle))
         SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous == handle ? nullptr : previous));
@@ -56,7 +55,6 @@ HWND WINAPI SetFocus(HWND hWnd)
         previous = windows.focus;
     }
     windows.focus = hWnd;
-    windows.changeCount++;
     if (previous && windows.Find(previous))
         SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
     if (hWnd && windows.focus == hWnd)

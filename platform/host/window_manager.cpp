@@ -76,7 +76,6 @@ Window& WindowManager::Add(std::unique_ptr<Window> window)
     windows_.emplace(value, std::move(window));
     if (Window* parent = Find(added.parent))
         parent->children.push_back(added.handle);
-    changeCount++;
     return added;
 }
 
@@ -92,7 +91,6 @@ void WindowManager::Remove(HWND handle)
     if (focus == handle)
         focus = nullptr;
     windows_.erase(reinterpret_cast<uintptr_t>(handle));
-    changeCount++;
 }
 
 const WindowClass* WindowManager::FindClass(std::u16string_view name, HINSTANCE instance) const
@@ -192,7 +190,6 @@ RECT WorkArea()
 void Invalidate(Window& window)
 {
     window.needsPaint = true;
-    Windows().changeCount++;
 }
 
 // Sends WM_DESTROY parent first, then to the children, while all still exist.
@@ -449,7 +446,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     BOOL wasVisible = (window->style & WS_VISIBLE) ? TRUE : FALSE;
     if (nCmdShow == SW_HIDE) {
         window->style &= ~WS_VISIBLE;
-        Windows().changeCount++;
         return wasVisible;
     }
     if (IsTopLevel(*window) && nCmdShow != SW_SHOWNA)
@@ -473,10 +469,9 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
 {
-    if (!hWnd) {
-        Windows().changeCount++;
+    // A null window means every window: the screen redraws whatever changed.
+    if (!hWnd)
         return TRUE;
-    }
     Window* window = FindOrFail(hWnd);
     if (!window)
         return FALSE;

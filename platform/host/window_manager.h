@@ -61,8 +61,6 @@ public:
 
     HWND active = nullptr;
     HWND focus = nullptr;
-    // Bumped whenever anything a screen would draw may have changed.
-    uint64_t changeCount = 0;
     // Bumped at every activation, so a screen can repaint when a window comes
     // to the front even if nothing in it changed.
     uint64_t activations = 0;
