@@ -196,7 +196,7 @@ TEST_F(ProgramTest, ACreationFailureShowsTheErrorBoxAndClosesInOrder)
 
 TEST_F(ProgramTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
 {
-    Copy first(runtime_, "power 0 40\nshow\nsleep 2\nshow\n");
+    Copy first(runtime_, "power 0 40\nshow\nsleep 3\nshow\n");
     ASSERT_TRUE(first.WaitForOutput());
 
     Copy second(runtime_, "power 0 10\nshow\n");
