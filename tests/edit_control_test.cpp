@@ -6,6 +6,8 @@
 #include "host/host_device.h"
 #include "host/window_manager.h"
 
+#include "shown_text.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,23 +18,6 @@ namespace {
 
 constexpr DWORD kReportStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE;
 
-std::string Shown(std::u16string_view text)
-{
-    std::ostringstream out;
-    out << '"';
-    for (char16_t c : text) {
-        if (c == u'\r')
-            out << "\\r";
-        else if (c == u'\n')
-            out << "\\n";
-        else if (c >= 0x20 && c < 0x7F)
-            out << static_cast<char>(c);
-        else
-            out << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
-    }
-    out << '"';
-    return out.str();
-}
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

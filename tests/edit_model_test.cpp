@@ -3,6 +3,8 @@
 #include "device.h"
 #include "host/edit_model.h"
 
+#include "shown_text.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -20,24 +22,8 @@ constexpr DWORD kReportStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_AUTOVSCRO
 constexpr int kWidth = 32;  // 31 text cells beside the scroll bar
 constexpr int kRows = 14;
 
-// Text for failure messages: control characters and non-ASCII units as escapes.
-std::string Shown(std::u16string_view text)
-{
-    std::ostringstream out;
-    out << '"';
-    for (char16_t c : text) {
-        if (c == u'\r')
-            out << "\\r";
-        else if (c == u'\n')
-            out << "\\n";
-        else if (c >= 0x20 && c < 0x7F)
-            out << static_cast<char>(c);
-        else
-            out << "\\u" << std::hex << static_cast<unsigned>(c) << std::dec;
-    }
-    out << '"';
-    return out.str();
-}
+
+using ::Shown;
 
 std::string Shown(const std::vector<EditLine>& lines)
 {

@@ -6,6 +6,8 @@
 #include "host/power_source.h"
 #include "report.h"
 
+#include "shown_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,21 +15,6 @@
 
 namespace {
 
-std::string Narrow(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text) {
-        if (c == u'\r')
-            out += "\\r";
-        else if (c == u'\n')
-            out += "\\n";
-        else if (c < 0x80)
-            out += static_cast<char>(c);
-        else
-            out += "?";
-    }
-    return out;
-}
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -106,7 +93,7 @@ TEST_P(RefreshTable, WritesTheReportAndKeepsTheCounters)
 
     RefreshEstimate();
 
-    EXPECT_EQ(Narrow(ViewText()), Narrow(Report(c.report)))
+    EXPECT_EQ(Shown(ViewText()), Shown(Report(c.report)))
         << c.name << ": minute " << c.minutes << ", " << c.chargeRefreshes << " charge refreshes, highest "
         << c.highest << ", AC " << int(c.acLineStatus) << ", level " << int(c.level);
     EXPECT_EQ(g_chargeRefreshes, c.chargeRefreshesAfter) << c.name;
@@ -177,7 +164,7 @@ TEST_F(ReportViewTest, AFullBatteryChangesNothingAtAll)
 {
     power_->Set(1, 100);
     RefreshEstimate();
-    EXPECT_EQ(Narrow(ViewText()), "") << "a first refresh at 100 writes no report";
+    EXPECT_EQ(Shown(ViewText()), Shown(u"")) << "a first refresh at 100 writes no report";
     EXPECT_EQ(g_highestLevel, 0);
     EXPECT_EQ(g_chargeRefreshes, 0) << "nothing is counted, even on external power";
 
@@ -187,7 +174,7 @@ TEST_F(ReportViewTest, AFullBatteryChangesNothingAtAll)
     power_->Set(1, 100);
     g_minutesRunning = 5;
     RefreshEstimate();
-    EXPECT_EQ(Narrow(ViewText()), Narrow(written)) << "the last report stays as it was";
+    EXPECT_EQ(Shown(ViewText()), Shown(written)) << "the last report stays as it was";
     EXPECT_EQ(g_highestLevel, 70);
     EXPECT_EQ(g_chargeRefreshes, 1);
 }
@@ -199,8 +186,8 @@ TEST_F(ReportViewTest, AFailedPowerReadReportsWhatCannotBeTold)
     host::Device().failures.powerStatus = true;
     power_->Set(0, 40);
     RefreshEstimate();
-    EXPECT_EQ(Narrow(ViewText()),
-              Narrow(Report(u" level : 255%\r\n start level : 0%\r\n the battery is full and i think we are going to "
+    EXPECT_EQ(Shown(ViewText()),
+              Shown(Report(u" level : 255%\r\n start level : 0%\r\n the battery is full and i think we are going to "
                             u"last 3 days\r\n time running: 0h:0m\r\n time left: 105h:50m\r\n")));
     EXPECT_EQ(g_highestLevel, 255);
 }
@@ -213,8 +200,8 @@ TEST_F(ReportViewTest, EachRefreshReplacesTheWholeReport)
     g_minutesRunning = 1;
     RefreshEstimate();
     // (1 + 1500) / 61 = 24; 24 x 38 = 912.
-    EXPECT_EQ(Narrow(ViewText()),
-              Narrow(Report(u" battery level : 39%\r\n start level : 40%\r\n time running: 0h:1m\r\n time left: 15h:12m\r\n")));
+    EXPECT_EQ(Shown(ViewText()),
+              Shown(Report(u" battery level : 39%\r\n start level : 40%\r\n time running: 0h:1m\r\n time left: 15h:12m\r\n")));
 }
 
 // ---------------------------------------------------------------------------
@@ -231,20 +218,20 @@ TEST_F(ReportViewTest, PiecesComeOutWithTheirInsertsAndStoredLineBreaks)
                    Case{u" battery", 0, u" battery"}, Case{u"time left: %1!d!h", -2147483647 - 1, u"time left: -2147483648h"}}) {
         ClearReport();
         ReportFormat(c.messageTemplate, c.argument);
-        EXPECT_EQ(Narrow(ViewText()), Narrow(c.piece)) << "template " << Narrow(c.messageTemplate) << ", argument " << c.argument;
+        EXPECT_EQ(Shown(ViewText()), Shown(c.piece)) << "template " << Shown(c.messageTemplate) << ", argument " << c.argument;
     }
 }
 
 TEST_F(ReportViewTest, AppendingGoesToTheEndWhateverTheUserDid)
 {
     ReportAppend(u"piece");
-    EXPECT_EQ(Narrow(ViewText()), "piece") << "appending to an empty view gives exactly the piece";
+    EXPECT_EQ(Shown(ViewText()), Shown(u"piece")) << "appending to an empty view gives exactly the piece";
 
     // Typed text and a caret moved to the start do not change where a piece goes.
     SetWindowTextW(g_reportView, u"typed by hand");
     SendMessageW(g_reportView, EM_SETSEL, 0, 5);
     ReportAppend(u" and appended");
-    EXPECT_EQ(Narrow(ViewText()), "typed by hand and appended");
+    EXPECT_EQ(Shown(ViewText()), Shown(u"typed by hand and appended"));
     DWORD start = 0, end = 0;
     SendMessageW(g_reportView, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
     EXPECT_EQ(start, 26u);
@@ -256,7 +243,7 @@ TEST_F(ReportViewTest, APieceTooLongForItsBufferIsLeftOut)
     ReportAppend(u"before");
     std::u16string tooLong(REPORT_PIECE_CHARS, u'x');  // with its NUL, one unit too many
     ReportFormat(tooLong.c_str());
-    EXPECT_EQ(Narrow(ViewText()), "before");
+    EXPECT_EQ(Shown(ViewText()), Shown(u"before"));
     std::u16string justFits(REPORT_PIECE_CHARS - 1, u'y');
     ReportFormat(justFits.c_str());
     EXPECT_EQ(ViewText(), u"before" + justFits);
@@ -278,9 +265,9 @@ TEST_F(WideReportView, EveryTemplateLineBreakShowsAsALineBreak)
     size_t breaks = 0;
     for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2))
         breaks++;
-    EXPECT_EQ(lineFeeds, breaks) << "every line feed is part of a CR LF: " << Narrow(text);
+    EXPECT_EQ(lineFeeds, breaks) << "every line feed is part of a CR LF: " << Shown(text);
     LRESULT lastLine = SendMessageW(g_reportView, EM_LINEINDEX, 5, 0);
-    EXPECT_EQ(Narrow(ViewText().substr(static_cast<size_t>(lastLine))), "the longer i run, the better this guess gets");
+    EXPECT_EQ(Shown(ViewText().substr(static_cast<size_t>(lastLine))), Shown(u"the longer i run, the better this guess gets"));
 }
 
 }  // namespace
