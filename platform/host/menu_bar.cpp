@@ -35,13 +35,10 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
     std::vector<host::SoftKey> keys;
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         auto data = host::FindResourceData(pmbi->hInstRes, kRcData, static_cast<WORD>(pmbi->nToolBarId));
-        std::optional<host::SoftKeyBarRecord> record = host::ParseSoftKeyBarRecord(data);
+        DWORD error = 0;
+        std::optional<host::SoftKeyBarRecord> record = host::ReadSoftKeyBar(data, error);
         if (!record) {
-            SetLastError(data.empty() ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        if (!host::IsSoftKeyBar(*record)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
+            SetLastError(error);
             return FALSE;
         }
         for (const host::SoftKeyButton& button : record->buttons) {

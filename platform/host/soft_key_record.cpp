@@ -65,4 +65,18 @@ bool IsSoftKeyBar(const SoftKeyBarRecord& record)
     return true;
 }
 
+std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, DWORD& error)
+{
+    std::optional<SoftKeyBarRecord> record = ParseSoftKeyBarRecord(data);
+    if (!record) {
+        error = data.empty() ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_INVALID_PARAMETER;
+        return std::nullopt;
+    }
+    if (!IsSoftKeyBar(*record)) {
+        error = ERROR_INVALID_PARAMETER;
+        return std::nullopt;
+    }
+    return record;
+}
+
 }  // namespace host

@@ -41,4 +41,9 @@ std::optional<SoftKeyBarRecord> ParseSoftKeyBarRecord(std::span<const std::byte>
 // keys, none with an image. Anything else makes SHCreateMenuBar fail there.
 bool IsSoftKeyBar(const SoftKeyBarRecord& record);
 
+// The record a phone's SHCreateMenuBar accepts from the resource data, or
+// nullopt with the error the call then reports: no resource, a malformed
+// record, or one that is not a soft-key bar.
+std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, DWORD& error);
+
 }  // namespace host

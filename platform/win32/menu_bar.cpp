@@ -46,13 +46,10 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
     std::vector<desktop::SoftKey> keys;
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         const std::span<const std::byte> data = ResourceData(pmbi->hInstRes, static_cast<WORD>(pmbi->nToolBarId));
-        const std::optional<host::SoftKeyBarRecord> record = host::ParseSoftKeyBarRecord(data);
+        DWORD error = 0;
+        const std::optional<host::SoftKeyBarRecord> record = host::ReadSoftKeyBar(data, error);
         if (!record) {
-            SetLastError(data.empty() ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        if (!host::IsSoftKeyBar(*record)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
+            SetLastError(error);
             return FALSE;
         }
         for (const host::SoftKeyButton& button : record->buttons) {
