@@ -29,7 +29,8 @@ std::string Describe(const std::vector<std::string>& arguments)
 {
     std::string out = "arguments:";
     for (const auto& argument : arguments)
-        out += " " + testing::PrintToString(argument);
+        // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
+        out.append(" ").append(testing::PrintToString(argument));
     return out;
 }
 

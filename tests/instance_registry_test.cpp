@@ -510,7 +510,8 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
         }
         std::string reply = "asked for";
         for (uint64_t handle : asked)
-            reply += " " + Hex(handle);
+            // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
+            reply.append(" ").append(Hex(handle));
         link.Send(reply);
         link.Receive(-1);
         return 0;
@@ -589,14 +590,16 @@ TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
     };
     auto linkToPrivate = [](const fs::path& dir) {
         mkdir((dir / "real").c_str(), 0700);
-        symlink((dir / "real").c_str(), (dir / "copies").c_str());
+        // Throws if the link cannot be made, so the case fails rather than
+        // testing something else.
+        fs::create_directory_symlink(dir / "real", dir / "copies");
         return dir / "copies";
     };
     const Case cases[] = {
         {"symbolic link to a private folder", linkToPrivate},
         {"symbolic link, named with a trailing slash", [&](const fs::path& dir) { return fs::path(linkToPrivate(dir).string() + "/"); }},
         {"dangling symbolic link", [](const fs::path& dir) {
-             symlink((dir / "nowhere").c_str(), (dir / "copies").c_str());
+             fs::create_directory_symlink(dir / "nowhere", dir / "copies");
              return dir / "copies";
          }},
         {"mode 0755", withMode(0755)},

@@ -44,9 +44,11 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            freopen((base_.string() + ".out").c_str(), "w", stdout);
-            freopen((base_.string() + ".err").c_str(), "w", stderr);
-            freopen("/dev/null", "r", stdin);
+            // A copy whose output cannot be collected ends at once, with a
+            // status that no run of the program gives.
+            if (!freopen((base_.string() + ".out").c_str(), "w", stdout) ||
+                !freopen((base_.string() + ".err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
+                _exit(126);
             std::vector<std::string> args{PELLWORTH_PROGRAM, "--device-script", base_.string() + ".script"};
             args.insert(args.end(), options.begin(), options.end());
             std::vector<char*> argv;

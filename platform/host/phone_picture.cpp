@@ -201,8 +201,12 @@ void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeom
     canvas.Put(top + height - 1, left, unicode ? U'\u2514' : U'+', CellStyle::Plain);
     canvas.Put(top + height - 1, left + width - 1, unicode ? U'\u2518' : U'+', CellStyle::Plain);
 
-    std::u32string caption = U" " + Canvas::Decode(box.caption) + U" ";
-    caption = caption.substr(0, static_cast<size_t>(width - 4));
+    // Built in place: GCC 12 takes the inlined copies of U" " + text for
+    // overlapping ones (-Wrestrict).
+    std::u32string caption(1, U' ');
+    caption += Canvas::Decode(box.caption);
+    caption += U' ';
+    caption.resize(std::min(caption.size(), static_cast<size_t>(width - 4)));
     canvas.Write(top, left + 2, caption, CellStyle::Inverse);
     for (size_t i = 0; i + 4 < static_cast<size_t>(height) + 1 && i < lines.size(); i++)
         canvas.Write(top + 1 + static_cast<int>(i), left + 2, lines[i], CellStyle::Plain);

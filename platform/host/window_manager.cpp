@@ -511,11 +511,11 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
     Window* window = FindOrFail(hWnd);
     if (!window)
         return FALSE;
-    window->rect = RECT{X, Y, X + std::max(nWidth, 0), Y + std::max(nHeight, 0)};
+    const int width = std::max(nWidth, 0), height = std::max(nHeight, 0);
+    window->rect = RECT{X, Y, X + width, Y + height};
     Invalidate(*window);
-    RECT client;
-    GetClientRect(hWnd, &client);
-    SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    // The client area is the whole window: no frame takes a part of it.
+    SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(width, height));
     return TRUE;
 }
 
