@@ -1,9 +1,9 @@
 #include "program_session.h"
 
 #include "estimator.h"
-#include "host/host_device.h"
-#include "host/module.h"
-#include "host/program_image.h"
+#include "host/device/host_device.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
 #include "report.h"
 #include "startup.h"
 

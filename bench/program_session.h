@@ -5,8 +5,8 @@
 #pragma once
 
 #include "device.h"
-#include "host/event_source.h"
-#include "host/power_source.h"
+#include "host/device/event_source.h"
+#include "host/power/power_source.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // file's lines.
 #pragma once
 
-#include "host/device_script.h"
+#include "host/script/device_script.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,8 +7,8 @@
 
 #include "byte_reader.h"
 #include "device.h"
-#include "host/edit_control.h"
-#include "host/host_device.h"
+#include "host/controls/edit_control.h"
+#include "host/device/host_device.h"
 
 #include <algorithm>
 #include <cstddef>

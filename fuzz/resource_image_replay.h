@@ -6,9 +6,9 @@
 #pragma once
 
 #include "device.h"
-#include "host/module.h"
-#include "host/resource_file.h"
-#include "host/soft_key_record.h"
+#include "host/resources/module.h"
+#include "host/resources/resource_file.h"
+#include "soft_key_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 # so a malformed image is a build error; the object library
 # pellworth_resources then carries the image, byte for byte, between the
 # symbols pellworth_resource_image and pellworth_resource_image_end
-# (declared in platform/host/program_image.h).
+# (declared in platform/host/resources/program_image.h).
 
 find_program(PELLWORTH_WINDRES NAMES x86_64-w64-mingw32-windres windres DOC "binutils' resource compiler")
 if(NOT PELLWORTH_WINDRES)
@@ -16,13 +16,12 @@ set(pellworth_rc_dir ${CMAKE_CURRENT_LIST_DIR})
 set(pellworth_res_dir ${CMAKE_CURRENT_BINARY_DIR}/resources)
 set(pellworth_res ${pellworth_res_dir}/pellworth.res)
 set(pellworth_res_unchecked ${pellworth_res_dir}/pellworth.unchecked.res)
-set(pellworth_host_dir ${PROJECT_SOURCE_DIR}/platform/host)
 
 # The checker: the host's .res reader and a main around it.
 file(CONFIGURE OUTPUT ${pellworth_res_dir}/check_resource_image.cpp @ONLY CONTENT [==[
 // Parses a compiled resource image with the host's reader, as a build step:
 // a malformed image, or one that holds no resources, fails the build.
-#include "resource_file.h"
+#include "host/resources/resource_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -57,8 +56,8 @@ int main(int argc, char** argv)
 ]==])
 add_executable(pellworth_resource_check
   ${pellworth_res_dir}/check_resource_image.cpp
-  ${pellworth_host_dir}/resource_file.cpp)
-target_include_directories(pellworth_resource_check PRIVATE ${pellworth_host_dir})
+  ${PROJECT_SOURCE_DIR}/platform/host/resources/resource_file.cpp)
+target_include_directories(pellworth_resource_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 
 # A target's binary runs here only natively or through an emulator.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)

@@ -1,6 +1,6 @@
-#include "device_options.h"
+#include "host/device_options.h"
 
-#include "text_codec.h"
+#include "host/text/text_codec.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // SHCreateMenuBar: the soft-key bar, built from the program's RCDATA record
 // (read by the same parser as on the host device) and its string table.
 #include "desktop_services.h"
-#include "host/soft_key_record.h"
+#include "soft_key_record.h"
 #include "soft_key_bar.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // power reading set on the device and a real report view (an edit control).
 #include "device.h"
 #include "estimator.h"
-#include "host/host_device.h"
-#include "host/power_source.h"
+#include "host/device/host_device.h"
+#include "host/power/power_source.h"
 #include "report.h"
 
-#include "shown_text.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The soft-key bar record: the program's own, read from its compiled image,
 // and records that are not well formed.
 #include "../shell/resource.h"
-#include "host/module.h"
-#include "host/program_image.h"
-#include "host/soft_key_record.h"
-#include "resource_image_builder.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "soft_key_record.h"
+#include "support/resource_image_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // their limit, numbers that overflow, views with no room), then every seed
 // of the committed corpus the fuzzers start from. A crash the fuzzers find
 // joins the table below with the input that caused it.
-#include "../fuzz/device_script_replay.h"
-#include "../fuzz/edit_control_replay.h"
-#include "../fuzz/format_message_replay.h"
-#include "../fuzz/resource_image_replay.h"
+#include "fuzz/device_script_replay.h"
+#include "fuzz/edit_control_replay.h"
+#include "fuzz/format_message_replay.h"
+#include "fuzz/resource_image_replay.h"
 
 #include <gtest/gtest.h>
 

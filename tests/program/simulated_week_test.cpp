@@ -6,15 +6,15 @@
 // and a refresh costs as much at the end as at the start.
 #include "device.h"
 #include "estimator.h"
-#include "host/edit_control.h"
-#include "host/edit_model.h"
-#include "host/host_device.h"
-#include "host/module.h"
-#include "host/power_source.h"
-#include "host/program_image.h"
-#include "host/window_manager.h"
+#include "host/controls/edit_control.h"
+#include "host/controls/edit_model.h"
+#include "host/device/host_device.h"
+#include "host/resources/module.h"
+#include "host/power/power_source.h"
+#include "host/resources/program_image.h"
+#include "host/windows/window_manager.h"
 #include "report.h"
-#include "report_shape.h"
+#include "support/report_shape.h"
 #include "startup.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "edit_control.h"
+#include "host/controls/edit_control.h"
 
-#include "window_manager.h"
+#include "host/windows/window_manager.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device.h"
-#include "edit_model.h"
+#include "host/controls/edit_model.h"
 
 namespace host {
 

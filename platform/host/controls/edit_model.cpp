@@ -1,4 +1,4 @@
-#include "edit_model.h"
+#include "host/controls/edit_model.h"
 
 #include <algorithm>
 

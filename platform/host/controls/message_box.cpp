@@ -1,8 +1,8 @@
-#include "message_box.h"
+#include "host/controls/message_box.h"
 
-#include "host_device.h"
-#include "system_classes.h"
-#include "window_manager.h"
+#include "host/device/host_device.h"
+#include "host/controls/system_classes.h"
+#include "host/windows/window_manager.h"
 
 #include <vector>
 

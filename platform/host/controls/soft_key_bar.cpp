@@ -1,8 +1,8 @@
-#include "soft_key_bar.h"
+#include "host/controls/soft_key_bar.h"
 
-#include "host_device.h"
-#include "system_classes.h"
-#include "window_manager.h"
+#include "host/device/host_device.h"
+#include "host/controls/system_classes.h"
+#include "host/windows/window_manager.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "system_classes.h"
+#include "host/controls/system_classes.h"
 
-#include "edit_control.h"
+#include "host/controls/edit_control.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 // control, the soft-key bar and the message box.
 #pragma once
 
-#include "window_manager.h"
+#include "host/windows/window_manager.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-#include "host_device.h"
+#include "host/device/host_device.h"
 
-#include "message_queue.h"
-#include "power_source.h"
-#include "window_manager.h"
+#include "host/windows/message_queue.h"
+#include "host/power/power_source.h"
+#include "host/windows/window_manager.h"
 
 namespace host {
 

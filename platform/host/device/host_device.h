@@ -3,8 +3,8 @@
 // The device calls (win32_api.h) read them; start-up and tests set them.
 #pragma once
 
-#include "device_clock.h"
-#include "event_source.h"
+#include "host/device/device_clock.h"
+#include "host/device/event_source.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 // token (8), handle (8), class length and title length in UTF-16 units
 // (4 each), then the class and the title in UTF-16. UTF-16 keeps any title,
 // lone surrogates included, exactly as the window has it.
-#include "instance_registry.h"
+#include "host/instances/instance_registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "power_source.h"
+#include "host/power/power_source.h"
 
-#include "simulated_battery.h"
-#include "sysfs_power_source.h"
+#include "host/power/simulated_battery.h"
+#include "host/power/sysfs_power_source.h"
 
 #include <ostream>
 

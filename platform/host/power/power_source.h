@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device.h"
-#include "device_clock.h"
+#include "host/device/device_clock.h"
 
 #include <filesystem>
 #include <iosfwd>

@@ -1,7 +1,7 @@
 // GetSystemPowerStatusEx: the device's power record, from the current source.
 #include "device.h"
-#include "host_device.h"
-#include "power_source.h"
+#include "host/device/host_device.h"
+#include "host/power/power_source.h"
 
 BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
 {

@@ -1,4 +1,4 @@
-#include "simulated_battery.h"
+#include "host/power/simulated_battery.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // device time whenever it is asked for, so nothing runs in the background.
 #pragma once
 
-#include "power_source.h"
+#include "host/power/power_source.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "sysfs_attribute.h"
+#include "host/power/sysfs_attribute.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "sysfs_power_source.h"
+#include "host/power/sysfs_power_source.h"
 
-#include "sysfs_attribute.h"
+#include "host/power/sysfs_attribute.h"
 
 #include <algorithm>
 #include <cmath>

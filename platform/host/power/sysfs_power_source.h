@@ -2,7 +2,7 @@
 // class in sysfs (one folder a supply, one small file an attribute).
 #pragma once
 
-#include "power_source.h"
+#include "host/power/power_source.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -9,7 +9,7 @@
 // length word (as on the device) and followed by a NUL even where the image
 // has none.
 #include "device.h"
-#include "module.h"
+#include "host/resources/module.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The process's modules. A handle is a multiple of 0x10000, like a module's
 // load address on the device: even, never null, and within 32 bits.
-#include "module.h"
+#include "host/resources/module.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "device.h"
-#include "resource_file.h"
+#include "host/resources/resource_file.h"
 
 #include <span>
 

@@ -2,7 +2,7 @@
 // against what is left of it before it is used, in a form that cannot
 // overflow, so a damaged image ends in a ResourceFormatError, never in a read
 // past its end.
-#include "resource_file.h"
+#include "host/resources/resource_file.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "device_script.h"
+#include "host/script/device_script.h"
 
-#include "text_codec.h"
+#include "host/text/text_codec.h"
 
 #include <array>
 #include <climits>

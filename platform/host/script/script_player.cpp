@@ -1,10 +1,10 @@
-#include "script_player.h"
+#include "host/script/script_player.h"
 
-#include "message_box.h"
-#include "message_queue.h"
-#include "soft_key_bar.h"
-#include "text_codec.h"
-#include "window_manager.h"
+#include "host/controls/message_box.h"
+#include "host/windows/message_queue.h"
+#include "host/controls/soft_key_bar.h"
+#include "host/text/text_codec.h"
+#include "host/windows/window_manager.h"
 
 #include <cstdlib>
 #include <iostream>

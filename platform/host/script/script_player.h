@@ -3,11 +3,11 @@
 // script says minutes pass.
 #pragma once
 
-#include "device_clock.h"
-#include "device_script.h"
-#include "event_source.h"
-#include "kernel_wait.h"
-#include "power_source.h"
+#include "host/device/device_clock.h"
+#include "host/script/device_script.h"
+#include "host/device/event_source.h"
+#include "host/windows/kernel_wait.h"
+#include "host/power/power_source.h"
 
 #include <chrono>
 #include <ostream>

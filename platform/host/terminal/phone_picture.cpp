@@ -1,12 +1,12 @@
-#include "phone_picture.h"
+#include "host/terminal/phone_picture.h"
 
-#include "edit_control.h"
-#include "host_device.h"
-#include "message_box.h"
-#include "soft_key_bar.h"
-#include "system_classes.h"
-#include "text_codec.h"
-#include "window_manager.h"
+#include "host/controls/edit_control.h"
+#include "host/device/host_device.h"
+#include "host/controls/message_box.h"
+#include "host/controls/soft_key_bar.h"
+#include "host/controls/system_classes.h"
+#include "host/text/text_codec.h"
+#include "host/windows/window_manager.h"
 
 #include <algorithm>
 

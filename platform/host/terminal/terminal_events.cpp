@@ -1,10 +1,10 @@
-#include "terminal_events.h"
+#include "host/terminal/terminal_events.h"
 
-#include "kernel_wait.h"
-#include "message_queue.h"
-#include "real_time_events.h"
-#include "soft_key_bar.h"
-#include "window_manager.h"
+#include "host/windows/kernel_wait.h"
+#include "host/windows/message_queue.h"
+#include "host/windows/real_time_events.h"
+#include "host/controls/soft_key_bar.h"
+#include "host/windows/window_manager.h"
 
 namespace host {
 

@@ -4,12 +4,12 @@
 // redrawn when what it shows has changed.
 #pragma once
 
-#include "device_clock.h"
-#include "event_source.h"
-#include "kernel_wait.h"
-#include "power_source.h"
-#include "simulated_battery.h"
-#include "terminal_screen.h"
+#include "host/device/device_clock.h"
+#include "host/device/event_source.h"
+#include "host/windows/kernel_wait.h"
+#include "host/power/power_source.h"
+#include "host/power/simulated_battery.h"
+#include "host/terminal/terminal_screen.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "terminal_screen.h"
+#include "host/terminal/terminal_screen.h"
 
 #include <clocale>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the phone and reads the keys a person presses.
 #pragma once
 
-#include "phone_picture.h"
+#include "host/terminal/phone_picture.h"
 
 #include <cstdint>
 #include <stdexcept>

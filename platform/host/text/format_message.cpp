@@ -14,10 +14,10 @@
 // device does for an empty template: the call did nothing wrong, but 0 is
 // also its failure value, so the caller needs a last error to tell.
 #include "device.h"
-#include "format_message_arguments.h"
-#include "format_message_field.h"
-#include "format_message_template.h"
-#include "format_message_writer.h"
+#include "host/text/format_message_arguments.h"
+#include "host/text/format_message_field.h"
+#include "host/text/format_message_template.h"
+#include "host/text/format_message_writer.h"
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
 // Reading FormatMessageW's arguments from an array or a va_list.
-#include "format_message_arguments.h"
+#include "host/text/format_message_arguments.h"
 
 namespace host::message {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "device.h"
-#include "format_message_template.h"
+#include "host/text/format_message_template.h"
 
 #include <array>
 #include <cstdarg>

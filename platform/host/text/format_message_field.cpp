@@ -1,5 +1,5 @@
 // Formatting the value of one FormatMessageW insert.
-#include "format_message_field.h"
+#include "host/text/format_message_field.h"
 
 #include <algorithm>
 #include <array>

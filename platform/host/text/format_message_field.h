@@ -1,9 +1,9 @@
 // One FormatMessageW insert, formatted as its printf-style field asks.
 #pragma once
 
-#include "format_message_arguments.h"
-#include "format_message_template.h"
-#include "format_message_writer.h"
+#include "host/text/format_message_arguments.h"
+#include "host/text/format_message_template.h"
+#include "host/text/format_message_writer.h"
 
 namespace host::message {
 

@@ -1,5 +1,5 @@
 // Reading a FormatMessageW template: escapes, line breaks and inserts.
-#include "format_message_template.h"
+#include "host/text/format_message_template.h"
 
 #include <string_view>
 

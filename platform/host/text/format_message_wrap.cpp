@@ -1,5 +1,5 @@
 // Line filling for FormatMessageW's maximum-width mode.
-#include "format_message_wrap.h"
+#include "host/text/format_message_wrap.h"
 
 namespace host::message {
 

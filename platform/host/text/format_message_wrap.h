@@ -4,7 +4,7 @@
 // unsplit; %n still breaks where it stands.
 #pragma once
 
-#include "format_message_buffer.h"
+#include "host/text/format_message_buffer.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // FormatMessageW's output and its line-break modes.
-#include "format_message_writer.h"
+#include "host/text/format_message_writer.h"
 
 namespace host::message {
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "device.h"
-#include "format_message_buffer.h"
-#include "format_message_wrap.h"
+#include "host/text/format_message_buffer.h"
+#include "host/text/format_message_wrap.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "text_codec.h"
+#include "host/text/text_codec.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // The active window and the keyboard focus: SetFocus, SetActiveWindow,
 // SetForegroundWindow and what the shell does when a window comes to the front.
-#include "window_manager.h"
+#include "host/windows/window_manager.h"
 
-#include "remote_windows.h"
+#include "host/windows/remote_windows.h"
 
 namespace host {
 

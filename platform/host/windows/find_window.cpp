@@ -1,8 +1,8 @@
 // FindWindowW: the process's own top-level windows first, then those of
 // other running copies. Class and title each match ignoring case; a null one
 // matches anything. The last error is left alone, as on Win32.
-#include "remote_windows.h"
-#include "window_manager.h"
+#include "host/windows/remote_windows.h"
+#include "host/windows/window_manager.h"
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
 {

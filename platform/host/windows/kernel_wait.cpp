@@ -1,7 +1,7 @@
-#include "kernel_wait.h"
+#include "host/windows/kernel_wait.h"
 
-#include "remote_windows.h"
-#include "window_manager.h"
+#include "host/windows/remote_windows.h"
+#include "host/windows/window_manager.h"
 
 #include <cerrno>
 #include <climits>

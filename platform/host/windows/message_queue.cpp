@@ -1,9 +1,9 @@
 // PostMessageW, GetMessageW, PeekMessageW, TranslateMessage, DispatchMessageW,
 // PostQuitMessage and the timers, over the host's one message queue.
-#include "message_queue.h"
+#include "host/windows/message_queue.h"
 
-#include "host_device.h"
-#include "window_manager.h"
+#include "host/device/host_device.h"
+#include "host/windows/window_manager.h"
 
 #include <algorithm>
 

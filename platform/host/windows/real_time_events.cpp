@@ -1,4 +1,4 @@
-#include "real_time_events.h"
+#include "host/windows/real_time_events.h"
 
 namespace host {
 

@@ -2,9 +2,9 @@
 // monotonic clock (sped up or not), a stop signal, or another copy's request.
 #pragma once
 
-#include "device_clock.h"
-#include "event_source.h"
-#include "kernel_wait.h"
+#include "host/device/device_clock.h"
+#include "host/device/event_source.h"
+#include "host/windows/kernel_wait.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
-#include "remote_windows.h"
+#include "host/windows/remote_windows.h"
 
-#include "instance_registry.h"
-#include "window_manager.h"
+#include "host/instances/instance_registry.h"
+#include "host/windows/window_manager.h"
 
 #include <map>
 #include <memory>

@@ -1,11 +1,11 @@
 // Window classes and windows: registration, creation, destruction, the
 // window tree, geometry, text and the default window procedure.
-#include "window_manager.h"
+#include "host/windows/window_manager.h"
 
-#include "host_device.h"
-#include "instance_registry.h"
-#include "message_queue.h"
-#include "system_classes.h"
+#include "host/device/host_device.h"
+#include "host/instances/instance_registry.h"
+#include "host/windows/message_queue.h"
+#include "host/controls/system_classes.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 // SetWindowTextW, GetWindowTextLengthW, EM_SETSEL, EM_REPLACESEL, and the keys
 // and focus a person gives it.
 #include "device.h"
-#include "host/edit_control.h"
-#include "host/host_device.h"
-#include "host/window_manager.h"
+#include "host/controls/edit_control.h"
+#include "host/device/host_device.h"
+#include "host/windows/window_manager.h"
 
-#include "shown_text.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 

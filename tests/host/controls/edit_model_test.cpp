@@ -1,9 +1,9 @@
 // The edit control's model: wrapping, the selection, undo, the text limit,
 // keys, scrolling and what it tells the screen.
 #include "device.h"
-#include "host/edit_model.h"
+#include "host/controls/edit_model.h"
 
-#include "shown_text.h"
+#include "support/shown_text.h"
 
 #include <gtest/gtest.h>
 

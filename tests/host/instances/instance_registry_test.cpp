@@ -1,7 +1,7 @@
 // The registry of running copies, with real processes: other copies are
 // forked children that talk to the test through pipes. Every test works in a
 // fresh temporary folder, never in the user's runtime folder.
-#include "host/instance_registry.h"
+#include "host/instances/instance_registry.h"
 
 #include <fcntl.h>
 #include <poll.h>

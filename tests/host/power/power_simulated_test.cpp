@@ -1,5 +1,5 @@
 // The simulated battery, driven by a virtual clock.
-#include "host/simulated_battery.h"
+#include "host/power/simulated_battery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // GetSystemPowerStatusEx: the 24-byte record, filled from the device's
 // current power source.
 #include "device.h"
-#include "host/power_source.h"
-#include "host/simulated_battery.h"
+#include "host/power/power_source.h"
+#include "host/power/simulated_battery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real battery: readings from small power-supply trees built in a
 // temporary folder, laid out as the kernel lays out its class folder.
-#include "host/sysfs_power_source.h"
+#include "host/power/sysfs_power_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // LoadStringW over the program's compiled image, in each of its buffer forms,
 // and over small images for what the program's script does not contain.
 #include "device.h"
-#include "host/module.h"
-#include "host/program_image.h"
-#include "resource_image_builder.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "support/resource_image_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Instance handles and the resources found through them.
-#include "host/module.h"
-#include "host/program_image.h"
-#include "resource_image_builder.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "support/resource_image_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The .res reader: the program's own compiled image, the choice among
 // languages, and damaged images, each of which must end in a
 // ResourceFormatError that says what is wrong and where.
-#include "host/program_image.h"
-#include "host/resource_file.h"
-#include "resource_image_builder.h"
+#include "host/resources/program_image.h"
+#include "host/resources/resource_file.h"
+#include "support/resource_image_builder.h"
 
 #include <gtest/gtest.h>
 

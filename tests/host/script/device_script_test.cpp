@@ -1,6 +1,6 @@
 // The device script parser: every event's good and bad forms, the prologue,
 // line ends, comments, and lines too long to read.
-#include "host/device_script.h"
+#include "host/script/device_script.h"
 
 #include <gtest/gtest.h>
 

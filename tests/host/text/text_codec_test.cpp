@@ -1,6 +1,6 @@
 // UTF-8 <-> UTF-16 at every sequence-length boundary and on malformed input,
 // and the JSON form the device prints text in.
-#include "host/text_codec.h"
+#include "host/text/text_codec.h"
 
 #include <gtest/gtest.h>
 
