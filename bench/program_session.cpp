@@ -2,6 +2,7 @@
 
 #include "estimator.h"
 #include "host/device/host_device.h"
+#include "host/device_start.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "report.h"

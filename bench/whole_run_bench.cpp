@@ -2,8 +2,8 @@
 // creates the main window with its soft-key bar and view, writes the first
 // report, and ends once the window is asked to close. The device's own set-up
 // (a fresh device, the resources loaded) is outside the timed part.
-#include "host/device/event_source.h"
 #include "host/controls/message_box.h"
+#include "host/device/event_source.h"
 #include "program_allocations.h"
 #include "program_session.h"
 

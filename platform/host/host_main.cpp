@@ -2,22 +2,24 @@
 // up (its clock, power source, copies' registry and where it waits), loads
 // the program's resources and calls WinMain, whose result is the exit code.
 #include "device.h"
-#include "host/device_options.h"
-#include "host/script/device_script.h"
 #include "host/device/host_device.h"
+#include "host/device_options.h"
+#include "host/device_start.h"
 #include "host/instances/instance_registry.h"
-#include "host/windows/kernel_wait.h"
-#include "host/resources/module.h"
+#include "host/power/default_power_source.h"
 #include "host/power/power_source.h"
-#include "host/resources/program_image.h"
-#include "host/windows/real_time_events.h"
-#include "host/windows/remote_windows.h"
-#include "host/resources/resource_file.h"
-#include "host/script/script_player.h"
 #include "host/power/simulated_battery.h"
 #include "host/power/sysfs_power_source.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "host/resources/resource_file.h"
+#include "host/script/device_script.h"
+#include "host/script/script_player.h"
 #include "host/terminal/terminal_events.h"
 #include "host/terminal/terminal_screen.h"
+#include "host/windows/kernel_wait.h"
+#include "host/windows/real_time_events.h"
+#include "host/windows/remote_windows.h"
 
 #include <cstring>
 #include <fstream>
@@ -174,6 +176,7 @@ int main(int argc, char** argv)
         return kDeviceErrorStatus;
     }
 
+    host::StartDevice();
     host::KernelWait kernel;
     std::string problem;
     if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))

@@ -1,8 +1,8 @@
 // SHCreateMenuBar: the soft-key bar, built from the program's RCDATA record
 // (read by the same parser as on the host device) and its string table.
 #include "desktop_services.h"
-#include "soft_key_record.h"
 #include "soft_key_bar.h"
+#include "soft_key_record.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include "device.h"
 #include "estimator.h"
 #include "host/device/host_device.h"
+#include "host/device_start.h"
 #include "host/power/power_source.h"
 #include "report.h"
 

@@ -6,15 +6,16 @@
 #include "host/controls/edit_control.h"
 #include "host/controls/edit_model.h"
 #include "host/device/host_device.h"
-#include "host/resources/module.h"
-#include "host/terminal/phone_picture.h"
+#include "host/device_start.h"
 #include "host/power/power_source.h"
-#include "host/resources/program_image.h"
 #include "host/power/sysfs_power_source.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "host/terminal/phone_picture.h"
 #include "main_window.h"
 #include "report.h"
-#include "support/report_shape.h"
 #include "startup.h"
+#include "support/report_shape.h"
 
 #include <gtest/gtest.h>
 

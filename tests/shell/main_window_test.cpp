@@ -3,10 +3,11 @@
 // a virtual clock, driven step by step whenever the program is idle.
 #include "device.h"
 #include "estimator.h"
-#include "host/device/host_device.h"
 #include "host/controls/message_box.h"
-#include "host/resources/module.h"
+#include "host/device/host_device.h"
+#include "host/device_start.h"
 #include "host/power/power_source.h"
+#include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/windows/window_manager.h"
 #include "main_window.h"

@@ -1,10 +1,10 @@
 // SHCreateMenuBar: the Smartphone shell's soft-key bar, built from the
 // program's RCDATA record and its string table.
+#include "host/controls/soft_key_bar.h"
 #include "host/device/host_device.h"
 #include "host/resources/module.h"
-#include "host/controls/soft_key_bar.h"
-#include "soft_key_record.h"
 #include "host/windows/window_manager.h"
+#include "soft_key_record.h"
 
 namespace {
 

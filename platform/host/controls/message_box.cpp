@@ -1,7 +1,7 @@
 #include "host/controls/message_box.h"
 
-#include "host/device/host_device.h"
 #include "host/controls/system_classes.h"
+#include "host/device/host_device.h"
 #include "host/windows/window_manager.h"
 
 #include <vector>

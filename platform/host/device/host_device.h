@@ -1,6 +1,7 @@
 // The host device's process-wide settings and parts: its clock, where it
 // waits, its screen and the failures a test or a device script injects.
 // The device calls (win32_api.h) read them; start-up and tests set them.
+// This is the ground floor of the host device: it uses no other wing.
 #pragma once
 
 #include "host/device/device_clock.h"
@@ -46,10 +47,5 @@ private:
 };
 
 HostDevice& Device();
-
-// Forgets every window, class, timer and queued message, and puts the device
-// back as it starts: for tests that run the program more than once in one
-// process.
-void ResetDevice();
 
 }  // namespace host

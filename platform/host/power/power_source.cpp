@@ -1,8 +1,5 @@
 #include "host/power/power_source.h"
 
-#include "host/power/simulated_battery.h"
-#include "host/power/sysfs_power_source.h"
-
 #include <ostream>
 
 namespace host {
@@ -98,13 +95,6 @@ void SetPowerSource(std::unique_ptr<PowerSource> source)
 PowerSource* CurrentPowerSource()
 {
     return CurrentSourceSlot().get();
-}
-
-std::unique_ptr<PowerSource> MakeDefaultPowerSource(const DeviceClock& clock, const std::filesystem::path& sysfsRoot)
-{
-    if (SysfsPowerSource::HasSystemBattery(sysfsRoot))
-        return std::make_unique<SysfsPowerSource>(sysfsRoot);
-    return std::make_unique<SimulatedBattery>(clock);
 }
 
 }  // namespace host

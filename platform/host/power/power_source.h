@@ -60,9 +60,4 @@ private:
 void SetPowerSource(std::unique_ptr<PowerSource> source);
 PowerSource* CurrentPowerSource();
 
-// The machine's own battery when it has one under sysfsRoot, else a simulated
-// one running on the clock (which must outlive the source).
-std::unique_ptr<PowerSource> MakeDefaultPowerSource(const DeviceClock& clock,
-                                                    const std::filesystem::path& sysfsRoot);
-
 }  // namespace host

@@ -1,9 +1,9 @@
 #include "host/script/script_player.h"
 
 #include "host/controls/message_box.h"
-#include "host/windows/message_queue.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/text/text_codec.h"
+#include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
 #include <cstdlib>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "host/device/device_clock.h"
-#include "host/script/device_script.h"
 #include "host/device/event_source.h"
-#include "host/windows/kernel_wait.h"
 #include "host/power/power_source.h"
+#include "host/script/device_script.h"
+#include "host/windows/kernel_wait.h"
 
 #include <chrono>
 #include <ostream>

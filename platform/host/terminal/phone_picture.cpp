@@ -1,10 +1,10 @@
 #include "host/terminal/phone_picture.h"
 
 #include "host/controls/edit_control.h"
-#include "host/device/host_device.h"
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/controls/system_classes.h"
+#include "host/device/host_device.h"
 #include "host/text/text_codec.h"
 #include "host/windows/window_manager.h"
 

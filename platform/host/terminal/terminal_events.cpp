@@ -1,9 +1,9 @@
 #include "host/terminal/terminal_events.h"
 
+#include "host/controls/soft_key_bar.h"
 #include "host/windows/kernel_wait.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/real_time_events.h"
-#include "host/controls/soft_key_bar.h"
 #include "host/windows/window_manager.h"
 
 namespace host {

@@ -6,10 +6,10 @@
 
 #include "host/device/device_clock.h"
 #include "host/device/event_source.h"
-#include "host/windows/kernel_wait.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
 #include "host/terminal/terminal_screen.h"
+#include "host/windows/kernel_wait.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-// The active window and the keyboard focus: SetFocus, SetActiveWindow,
-// SetForegroundWindow and what the shell does when a window comes to the front.
-#include "host/windows/window_manager.h"
+// The active window and the keyboard focus: SetFocus, SetActiveWindow and
+// what the shell does when a window comes to the front.
+#include "host/windows/activation.h"
 
-#include "host/windows/remote_windows.h"
+#include "host/windows/window_manager.h"
 
 namespace host {
 
@@ -80,19 +80,4 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
     if (top != previous)
         host::ActivateWindow(top);
     return previous;
-}
-
-BOOL WINAPI SetForegroundWindow(HWND hWnd)
-{
-    // The device takes the handle with its lowest bit set to mean "and
-    // restore its last active pop-up"; handles are even, so the bit is free.
-    HWND window = reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(hWnd) & ~ULONG_PTR{1});
-    if (Windows().Find(window)) {
-        host::BringToFront(Windows().TopLevelOf(window));
-        return TRUE;
-    }
-    if (host::RequestRemoteActivation(window))
-        return TRUE;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
 }

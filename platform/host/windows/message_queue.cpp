@@ -1,5 +1,5 @@
-// PostMessageW, GetMessageW, PeekMessageW, TranslateMessage, DispatchMessageW,
-// PostQuitMessage and the timers, over the host's one message queue.
+// SendMessageW, PostMessageW, GetMessageW, PeekMessageW, TranslateMessage,
+// DispatchMessageW, PostQuitMessage and the timers, over the host's one message queue.
 #include "host/windows/message_queue.h"
 
 #include "host/device/host_device.h"
@@ -146,6 +146,17 @@ void PostCharacter(char16_t unit)
 }
 
 }  // namespace host
+
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    // Sent, not queued: the window procedure runs now, on this thread.
+    host::Window* window = host::Windows().Find(hWnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return window->windowClass->proc(hWnd, Msg, wParam, lParam);
+}
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {

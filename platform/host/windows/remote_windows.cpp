@@ -1,6 +1,7 @@
 #include "host/windows/remote_windows.h"
 
 #include "host/instances/instance_registry.h"
+#include "host/windows/activation.h"
 #include "host/windows/window_manager.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 // The host device's windows: classes, the window records, their tree of
 // parents, children and owners, and the active and focus windows. The
-// Win32 calls in window_manager.cpp, activation.cpp and the controls work on
+// Win32 calls in window_calls.cpp, activation.cpp and the controls work on
 // this one record of the process's windows.
 #pragma once
 
@@ -72,6 +72,8 @@ private:
     ATOM nextAtom_ = 0xC000;
 };
 
+// The process's windows; the first call makes an empty record, with none of
+// the device's own classes (the device registers those when it starts).
 WindowManager& Windows();
 void ResetWindows();
 
@@ -87,14 +89,5 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 using TopLevelObserver = std::function<void(HWND, const Window*)>;
 void SetTopLevelObserver(TopLevelObserver observer);
 void NotifyTopLevelChanged(HWND handle);
-
-// Activation, as the shell does it when a window is shown or brought to the
-// front: the old active window gets WM_ACTIVATE(WA_INACTIVE), then the new one
-// WM_ACTIVATE(WA_ACTIVE).
-void ActivateWindow(HWND handle);
-
-// What the shell does when another program asks for this window: it comes to
-// the front and is activated again, even if it was the active window.
-void BringToFront(HWND handle);
 
 }  // namespace host

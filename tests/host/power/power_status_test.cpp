@@ -1,6 +1,7 @@
 // GetSystemPowerStatusEx: the 24-byte record, filled from the device's
 // current power source.
 #include "device.h"
+#include "host/power/default_power_source.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
 

@@ -1,8 +1,9 @@
 // The host window system against what Win32 does: message sequences, window
 // lifetime, timers, the queue's order, focus and activation, modal boxes.
 #include "device.h"
-#include "host/device/host_device.h"
 #include "host/controls/message_box.h"
+#include "host/device/host_device.h"
+#include "host/device_start.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
