@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace host {
+namespace device {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, 
     return record;
 }
 
-}  // namespace host
+}  // namespace device

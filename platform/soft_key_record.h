@@ -1,7 +1,8 @@
 // The soft-key bar record that SHCreateMenuBar reads from the program's
 // resources (an RCDATA resource): all 16-bit words, the id of the MENU
 // resource whose pop-ups are the keys' sub-menus (0 for none), the number of
-// keys, then seven words a key.
+// keys, then seven words a key. Read the same way on every platform that
+// builds the bar itself.
 #pragma once
 
 #include "device.h"
@@ -10,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace host {
+namespace device {
 
 struct SoftKeyButton {
     WORD image;     // I_IMAGENONE (0xFFFE) on a soft key
@@ -46,4 +47,4 @@ bool IsSoftKeyBar(const SoftKeyBarRecord& record);
 // record, or one that is not a soft-key bar.
 std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, DWORD& error);
 
-}  // namespace host
+}  // namespace device

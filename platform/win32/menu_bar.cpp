@@ -47,12 +47,12 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         const std::span<const std::byte> data = ResourceData(pmbi->hInstRes, static_cast<WORD>(pmbi->nToolBarId));
         DWORD error = 0;
-        const std::optional<host::SoftKeyBarRecord> record = host::ReadSoftKeyBar(data, error);
+        const std::optional<device::SoftKeyBarRecord> record = device::ReadSoftKeyBar(data, error);
         if (!record) {
             SetLastError(error);
             return FALSE;
         }
-        for (const host::SoftKeyButton& button : record->buttons) {
+        for (const device::SoftKeyButton& button : record->buttons) {
             keys.push_back({button.command, LoadLabel(pmbi->hInstRes, button.labelId),
                             (button.state & TBSTATE_ENABLED) != 0});
         }

@@ -36,12 +36,12 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         auto data = host::FindResourceData(pmbi->hInstRes, kRcData, static_cast<WORD>(pmbi->nToolBarId));
         DWORD error = 0;
-        std::optional<host::SoftKeyBarRecord> record = host::ReadSoftKeyBar(data, error);
+        std::optional<device::SoftKeyBarRecord> record = device::ReadSoftKeyBar(data, error);
         if (!record) {
             SetLastError(error);
             return FALSE;
         }
-        for (const host::SoftKeyButton& button : record->buttons) {
+        for (const device::SoftKeyButton& button : record->buttons) {
             keys.push_back(host::SoftKey{button.command, LoadLabel(pmbi->hInstRes, button.labelId),
                                          (button.state & TBSTATE_ENABLED) != 0});
         }
