@@ -38,4 +38,9 @@ int WINAPI DeviceLoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int
 // set): bring the window back and reactivate its last active pop-up.
 BOOL WINAPI DeviceSetForegroundWindow(HWND hWnd);
 
+// DefWindowProcW with the device's rule for WM_ACTIVATE: a window activated
+// while one of its children has the focus keeps it there. Every other message
+// gets desktop Windows' own handling.
+LRESULT WINAPI DeviceDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include "json_string.h"
 #include "line_breaks.h"
 #include "program_window.h"
+#include "user_input.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -31,6 +32,7 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 30s;
 constexpr auto kReportLimit = 10s;
 constexpr DWORD kExitLimitMs = 20000;
+constexpr auto kFocusLimit = 3s;
 // Replaced by a refresh: what a report that was only appended to would keep.
 constexpr wchar_t kStaleText[] = L"stale text the refresh must replace";
 
@@ -88,6 +90,7 @@ public:
         if (!Start() || !FirstReport())
             return;
         LineBreaks();
+        Focus();
         SoftKeyBar();
         Commands();
         SecondCopy();
@@ -139,6 +142,64 @@ private:
         const std::vector<int> got = EditLineStarts(view_);
         log_.Record(got == want, "each report line is a line of its own (EM_GETLINECOUNT, EM_LINEINDEX)",
                     "line starts want " + Positions(want) + ", got " + Positions(got));
+    }
+
+    // Typing reaches the report view whenever the program is in front: at
+    // start, when it comes back to the front after another window held it,
+    // and after Refresh. The system, not the driver, decides where each key
+    // goes.
+    void Focus()
+    {
+        TypingReachesTheView("at start", L"atstart");
+
+        StandInWindow other;
+        SetForegroundWindow(other.Handle());
+        const bool away = WaitUntil([&] { return GetForegroundWindow() == other.Handle(); }, kFocusLimit);
+        const std::optional<ThreadFocus> inactive = FocusOfThreadOf(main_);
+        if (!log_.Record(away && inactive && inactive->active != main_,
+                         "another window in front leaves the program inactive",
+                         std::string("foreground ") + (away ? "the other window" : "not the other window") +
+                             ", program's active window " + DescribeWindow(inactive ? inactive->active : nullptr)))
+            return;
+
+        SetForegroundWindow(main_);
+        WaitUntil([&] { return GetForegroundWindow() == main_; }, kFocusLimit);
+        TypingReachesTheView("brought back to the front", L"backinfront");
+
+        SendMessageW(main_, WM_COMMAND, MAKEWPARAM(kRefreshCommand, 0), 0);
+        TypingReachesTheView("after Refresh", L"afterrefresh");
+    }
+
+    void TypingReachesTheView(const std::string& when, std::wstring_view typed)
+    {
+        const bool focused = WaitUntil(
+            [&] {
+                const std::optional<ThreadFocus> now = FocusOfThreadOf(main_);
+                return now && now->focus == view_;
+            },
+            kFocusLimit);
+        const std::optional<ThreadFocus> now = FocusOfThreadOf(main_);
+        log_.Record(focused, "the report view has the focus " + when,
+                    "focus on " + DescribeWindow(now ? now->focus : nullptr) + ", foreground " +
+                        DescribeWindow(GetForegroundWindow()));
+
+        const UINT sent = TypeText(typed);
+        const bool arrived = WaitUntil(
+            [&] { return ReadText(view_).value_or(L"").find(typed) != std::wstring::npos; }, kFocusLimit);
+        log_.Record(arrived, "text typed " + when + " appears in the report view",
+                    "typed " + Narrow(typed) + " (" + std::to_string(sent) + " key events taken), view " +
+                        Narrow(ReadText(view_).value_or(L"(no answer)")));
+    }
+
+    std::string DescribeWindow(HWND window) const
+    {
+        if (!window)
+            return "no window";
+        if (window == main_)
+            return "the main window";
+        if (window == view_)
+            return "the report view";
+        return "a " + Narrow(ClassOf(window)) + " window";
     }
 
     // The bar lies below the owner's client area, and the view fills that area.

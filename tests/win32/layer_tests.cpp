@@ -1,6 +1,7 @@
 // Checks of the desktop layer in its own process, against the system it runs
-// on: the device's LoadStringW form, the power record, the soft-key bar and
-// the odd foreground handle. Each failure prints the values it saw.
+// on: the device's LoadStringW form, the power record, the soft-key bar, the
+// odd foreground handle and the default handling of activation. Each failure
+// prints the values it saw.
 #include "check_log.h"
 #include "desktop_services.h"
 #include "json_string.h"
@@ -249,6 +250,54 @@ void OddForegroundHandle(CheckLog& log)
     DestroyWindow(other);
 }
 
+// A window that, like the program's, puts the focus on its child when it is
+// activated (if asked to) and then passes WM_ACTIVATE to the default handling.
+HWND g_focusOnActivate = nullptr;
+
+LRESULT CALLBACK ActivatedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ACTIVATE && wParam != 0 && g_focusOnActivate)
+        SetFocus(g_focusOnActivate);
+    return DeviceDefWindowProcW(window, message, wParam, lParam);
+}
+
+void ActivationKeepsTheFocus(CheckLog& log)
+{
+    WNDCLASSW activated{};
+    activated.lpfnWndProc = ActivatedProc;
+    activated.hInstance = Module();
+    activated.lpszClassName = L"LayerTestActivated";
+    RegisterClassW(&activated);
+    HWND window = CreateWindowExW(0, L"LayerTestActivated", L"activated", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                  300, 200, nullptr, nullptr, Module(), nullptr);
+    HWND child = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 50, window, nullptr, Module(),
+                                 nullptr);
+    HWND other = MakeOwner();
+    auto name = [&](HWND focus) {
+        return std::string(focus == child ? "the child" : focus == window ? "the window" : "another window");
+    };
+    struct Case {
+        const char* name;
+        HWND focusOnActivate;
+        HWND want;
+    };
+    const Case cases[] = {
+        {"activation keeps the focus on the child the window procedure chose", child, child},
+        {"activation with no child focused gives the focus to the window, as on the desktop", nullptr, window},
+    };
+    for (const Case& c : cases) {
+        g_focusOnActivate = c.focusOnActivate;
+        SetForegroundWindow(other);
+        SetForegroundWindow(window);
+        const HWND focus = GetFocus();
+        log.Record(GetForegroundWindow() == window && focus == c.want, c.name,
+                   "focus on " + name(focus) + ", want " + name(c.want));
+    }
+    g_focusOnActivate = nullptr;
+    DestroyWindow(other);
+    DestroyWindow(window);
+}
+
 }  // namespace
 
 int wmain()
@@ -260,6 +309,7 @@ int wmain()
     RefusedBars(log);
     GoodBar(log);
     OddForegroundHandle(log);
+    ActivationKeepsTheFocus(log);
     log.PrintSummary();
     return log.Failed() == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "program_window.h"
 
+#include "user_input.h"
+
 #include <thread>
 
 namespace {
@@ -86,6 +88,8 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        // The driver's own windows, if it has any, answer meanwhile.
+        PumpMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
