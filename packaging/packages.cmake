@@ -1,0 +1,35 @@
+# The packages: a Debian package from a host build (`cpack -G DEB`, best
+# from a Release build) and a zip from the Windows build (`cpack -G ZIP`).
+# Both hold exactly what the install rules put in place.
+set(PELLWORTH_PACKAGE_MAINTAINER "Pellworth maintainers <maintainers@users.noreply.c-seed-d56f891f.example>"
+    CACHE STRING "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME pellworth)
+set(CPACK_PACKAGE_VENDOR "Pellworth")
+set(CPACK_PACKAGE_CONTACT "${PELLWORTH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "battery-life estimator for a phone, on a model of the phone's services")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  # pellworth-0.7-win64.zip, holding the folder pellworth-0.7-win64.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLWORTH_PACKAGE_MAINTAINER}")
+  # The libraries the program links against, as dpkg-shlibdeps finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_PACKAGE_DESCRIPTION
+      "Pellworth estimates how long a phone's battery will last: whether the phone \
+is on external power or on battery, the level now, the highest level seen \
+since it started, how long it has run and the time left, refreshed every \
+minute. It runs on a model of the phone's services, reading the machine's \
+own battery or a simulated one, drawn in the terminal, or headless playing \
+a device script that describes a session.")
+endif()
+
+include(CPack)

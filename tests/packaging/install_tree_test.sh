@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `cmake --install` of this build puts the program, its manual page, the
+# README, the example scripts and the bash completion in place, and nothing
+# else (no test, benchmark or fuzzer), under a prefix given at install time,
+# with and without DESTDIR; the installed program runs a device script and
+# its manual page names the folder its documentation went to.
+#   install_tree_test.sh CMAKE BUILD_DIR SOURCE_DIR [RUNNER...]
+# RUNNER (an emulator, for a cross build) runs the installed program.
+set -uo pipefail
+cmake=$1 build=$2 source=$3
+shift 3
+runner=("$@")
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+expected_files() {  # expected_files PREFIX: the files an install makes, relative to /
+  local prefix=${1#/} example
+  echo "$prefix/bin/pellworth"
+  echo "$prefix/share/man/man1/pellworth.1"
+  echo "$prefix/share/doc/pellworth/README.md"
+  echo "$prefix/share/bash-completion/completions/pellworth"
+  for example in "$source"/examples/*.script; do
+    [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/${example##*/}"
+  done
+}
+
+script=$'power 0 40\nshow\npower 0 39\nwait 1\nshow\n'
+expected_output='" battery level : 40%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: 16h:15m\r\n \r\nthe longer i run, the better this guess gets"
+" battery level : 39%\r\n start level : 40%\r\n time running: 0h:1m\r\n time left: 15h:12m\r\n \r\nthe longer i run, the better this guess gets"'
+
+# Each layout: a prefix, and the DESTDIR staged under (none: installed there).
+for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
+  prefix=${layout%%:*} destdir=${layout#*:}
+  root=${destdir:-/}
+  where="--prefix $prefix${destdir:+ with DESTDIR=$destdir}"
+  if ! log=$(DESTDIR=$destdir "$cmake" --install "$build" --prefix "$prefix" 2>&1); then
+    fail "cmake --install $where failed:"$'\n'"$log"
+    continue
+  fi
+
+  installed=$( (cd "$root" && find "${prefix#/}" \( -type f -o -type l \) -print) | sort)
+  expected=$(expected_files "$prefix" | sort)
+  missing=$(comm -23 <(echo "$expected") <(echo "$installed"))
+  extra=$(comm -13 <(echo "$expected") <(echo "$installed"))
+  [ -z "$missing" ] || fail "cmake --install $where left out:"$'\n'"$missing"
+  [ -z "$extra" ] || fail "cmake --install $where also installed:"$'\n'"$extra"
+
+  program=$root/${prefix#/}/bin/pellworth
+  if [ -x "$program" ]; then
+    output=$(printf '%s' "$script" | "${runner[@]}" "$program" --device-script - 2>&1)
+    [ "$output" = "$expected_output" ] ||
+      fail "the installed program ($where) answered the script with:"$'\n'"$output"$'\nnot:\n'"$expected_output"
+  else
+    fail "cmake --install $where installed no runnable $program"
+  fi
+  page=$root/${prefix#/}/share/man/man1/pellworth.1
+  [ ! -f "$page" ] || grep -q "$prefix/share/doc/pellworth" "$page" ||
+    fail "the installed manual page ($where) does not name its documentation folder $prefix/share/doc/pellworth"
+  doc=$root/${prefix#/}/share/doc/pellworth
+  [ ! -f "$doc/README.md" ] || cmp -s "$source/README.md" "$doc/README.md" ||
+    fail "the installed README ($where) differs from $source/README.md"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: cmake --install puts $(expected_files / | wc -l) files in place, under any prefix"
