@@ -23,12 +23,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PELLWORTH_PACKAGE_MAINTAINER}")
   # The libraries the program links against, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # One paragraph, in lines of a width Debian's tools show as they are.
   set(CPACK_PACKAGE_DESCRIPTION
-      "Pellworth estimates how long a phone's battery will last: whether the phone \
-is on external power or on battery, the level now, the highest level seen \
-since it started, how long it has run and the time left, refreshed every \
-minute. It runs on a model of the phone's services, reading the machine's \
-own battery or a simulated one, drawn in the terminal, or headless playing \
+"Pellworth estimates how long a phone's battery will last: whether the phone
+is on external power or on battery, the level now, the highest level seen
+since it started, how long it has run and the time left, refreshed every
+minute. It runs on a model of the phone's services, reading the machine's
+own battery or a simulated one, drawn in the terminal, or headless playing
 a device script that describes a session.")
 endif()
 
