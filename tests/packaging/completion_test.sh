@@ -60,7 +60,7 @@ while IFS=$'\t' read -r name argument; do
   for form in separate equals-word attached; do
     case $form in
     separate) words=(pellworth "$name" ""); shown="$name <Tab>" ;;
-    equals-word) words=(pellworth "$name" = ""); shown="$name=<Tab> (= breaking words)" ;;
+    equals-word) words=(pellworth "$name" "=" ""); shown="$name=<Tab> (= breaking words)" ;;
     attached) words=(pellworth "$name="); shown="$name=<Tab> (one word)" ;;
     esac
     offered=$(offers "${words[@]}")

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reads the options out of `pellworth --help` and out of the manual page's
 # source, each as one line per option name: "NAME<TAB>ARGUMENT", where
 # ARGUMENT is what the option is shown with ("FILE", "real|simulated", or
