@@ -58,8 +58,8 @@ void BM_Refresh(benchmark::State& state, BYTE acLineStatus, BYTE level, std::u16
 }  // namespace
 
 // The usual report; on the charger (one piece more); a reading that cannot
-// tell (255, 255), which also gives the longest report, with the "3 days" line.
+// tell (255, 255): no power word, and a negative time left.
 BENCHMARK_CAPTURE(BM_Refresh, on_battery_40, BYTE{0}, BYTE{40}, std::u16string_view(u" battery level : 40%"));
 BENCHMARK_CAPTURE(BM_Refresh, charging_40, BYTE{1}, BYTE{40}, std::u16string_view(u" charging  level : 40%"));
 BENCHMARK_CAPTURE(BM_Refresh, unknown_reading, BYTE{AC_LINE_UNKNOWN}, BYTE{BATTERY_PERCENTAGE_UNKNOWN},
-                  std::u16string_view(u"going to last 3 days"));
+                  std::u16string_view(u" level : 255%"));

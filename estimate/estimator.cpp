@@ -25,14 +25,41 @@ static const LONG c_backlogMinutesPerPercent = 25;
 // Beyond three days of time left the report says so in words.
 static const LONG c_threeDaysMinutes = 3 * 24 * 60;
 
+// The device's processor works in 32-bit two's complement: a result beyond
+// the range wraps around. Done in unsigned arithmetic, the wrap is defined
+// here too, so a run of any length computes what the device would.
+static LONG WrapAdd(LONG a, LONG b)
+{
+    return (LONG)((ULONG)a + (ULONG)b);
+}
+
+static LONG WrapSubtract(LONG a, LONG b)
+{
+    return (LONG)((ULONG)a - (ULONG)b);
+}
+
+static LONG WrapMultiply(LONG a, LONG b)
+{
+    return (LONG)((ULONG)a * (ULONG)b);
+}
+
+// Truncates toward zero. The one quotient out of range, the lowest value
+// over -1, wraps to itself, as the device's division routine gives it.
+static LONG WrapDivide(LONG a, LONG b)
+{
+    if (b == -1)
+        return WrapSubtract(0, a);
+    return a / b;
+}
+
 // Minutes until the level reaches 1 percent, at the rate seen so far. The
 // rate is truncated to whole minutes per percent before it is multiplied.
 static LONG EstimateMinutesLeft(LONG level)
 {
-    LONG minutesOnBattery = g_minutesRunning - g_chargeRefreshes;
-    LONG backlog = (c_fullLevel - g_highestLevel) * c_backlogMinutesPerPercent;
-    LONG minutesPerPercent = (minutesOnBattery + backlog) / (c_fullLevel - level);
-    return minutesPerPercent * (level - 1);
+    LONG minutesOnBattery = WrapSubtract(g_minutesRunning, g_chargeRefreshes);
+    LONG backlog = WrapMultiply(WrapSubtract(c_fullLevel, g_highestLevel), c_backlogMinutesPerPercent);
+    LONG minutesPerPercent = WrapDivide(WrapAdd(minutesOnBattery, backlog), WrapSubtract(c_fullLevel, level));
+    return WrapMultiply(minutesPerPercent, WrapSubtract(level, 1));
 }
 
 void RefreshEstimate()
@@ -51,14 +78,16 @@ void RefreshEstimate()
     ClearReport();
     if (status.ACLineStatus == AC_LINE_ONLINE) {
         ReportFormat(c_charging);
-        g_chargeRefreshes++;
+        g_chargeRefreshes = WrapAdd(g_chargeRefreshes, 1);
     }
     if (status.ACLineStatus == AC_LINE_OFFLINE)
         ReportFormat(c_battery);
 
     ReportFormat(c_level, level);
     ReportFormat(c_startLevel, g_highestLevel);
-    if (level > g_highestLevel)
+    // Only a real level is taken in: one reading of "cannot tell" (255) must
+    // not stand as the highest level for the rest of the run.
+    if (level > g_highestLevel && level < c_fullLevel)
         g_highestLevel = level;
 
     LONG minutesLeft = EstimateMinutesLeft(level);

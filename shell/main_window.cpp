@@ -63,7 +63,8 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
         return 1;
 
     case WM_TIMER:
-        g_minutesRunning++;
+        // Counted as the device counts, wrapping past the 32-bit range.
+        g_minutesRunning = (LONG)((ULONG)g_minutesRunning + 1);
         RefreshEstimate();
         return 1;
 

@@ -129,15 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
                     u" level : 40%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: 16h:15m\r\n", 0, 40},
         RefreshCase{"backup power is neither", 0, 0, 0, 2, 40,
                     u" level : 40%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: 16h:15m\r\n", 0, 40},
-        // Level 255 becomes the highest level: (0 - 3875) / -155 = 25; 25 x 254 = 6350, past three days.
+        // 255 is reported as it comes but never taken in as the highest level:
+        // (0 + 2500) / -155 = -16; -16 x 254 = -4064 = -67h -44m.
         RefreshCase{"level cannot be told", 0, 0, 0, 0, 255,
-                    u" battery level : 255%\r\n start level : 0%\r\n the battery is full and i think we are going to "
-                    u"last 3 days\r\n time running: 0h:0m\r\n time left: 105h:50m\r\n",
-                    0, 255},
-        // The highest level stays 255: (10 - 3875) / 50 = -77; -77 x 49 = -3773 = -62h -53m.
-        RefreshCase{"after a level that could not be told", 10, 0, 255, 0, 50,
-                    u" battery level : 50%\r\n start level : 255%\r\n time running: 0h:10m\r\n time left: -62h:-53m\r\n",
-                    0, 255},
+                    u" battery level : 255%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: -67h:-44m\r\n", 0,
+                    0},
+        // Nor any other level above full: (11 + 1250) / -155 = -8; -8 x 254 = -2032.
+        RefreshCase{"level cannot be told after a real one", 11, 0, 50, 0, 255,
+                    u" battery level : 255%\r\n start level : 50%\r\n time running: 0h:11m\r\n time left: -33h:-52m\r\n",
+                    0, 50},
         RefreshCase{"a falling level after a rise", 90, 0, 80, 0, 70,
                     u" battery level : 70%\r\n start level : 80%\r\n time running: 1h:30m\r\n time left: 21h:51m\r\n", 0,
                     80},
@@ -149,7 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"more than three days left", 3200, 0, 50, 0, 50,
                     u" battery level : 50%\r\n start level : 50%\r\n the battery is full and i think we are going to "
                     u"last 3 days\r\n time running: 53h:20m\r\n time left: 72h:41m\r\n",
-                    0, 50}),
+                    0, 50},
+        // Counters far beyond any real run wrap as the device's 32-bit
+        // arithmetic does. 21913099 + 25 = 21913124 minutes a percent, times
+        // 98 is 2147486152, which wraps to -2147481144.
+        RefreshCase{"a product past the 32-bit range wraps", 21913099, 0, 0, 0, 99,
+                    u" battery level : 99%\r\n start level : 0%\r\n time running: 365218h:19m\r\n time left: "
+                    u"-35791352h:-24m\r\n",
+                    0, 99},
+        // 2147483647 + 2500 wraps to -2147481149; / 100 = -21474811; x -1.
+        RefreshCase{"a sum past the 32-bit range wraps", 2147483647, 0, 0, 0, 0,
+                    u" battery level : 0%\r\n start level : 0%\r\n the battery is full and i think we are going to "
+                    u"last 3 days\r\n time running: 35791394h:7m\r\n time left: 357913h:31m\r\n",
+                    0, 0},
+        // 2147483623 + 25 wraps to the lowest value; over 100 - 101 = -1 it
+        // stays itself; times 100 wraps to 0.
+        RefreshCase{"the lowest value over -1 wraps to itself", 2147483623, 0, 99, 0, 101,
+                    u" battery level : 101%\r\n start level : 99%\r\n time running: 35791393h:43m\r\n time left: "
+                    u"0h:0m\r\n",
+                    0, 99}),
     [](const ::testing::TestParamInfo<RefreshCase>& param) {
         std::string name = param.param.name;
         for (char& ch : name)
@@ -188,9 +206,8 @@ TEST_F(ReportViewTest, AFailedPowerReadReportsWhatCannotBeTold)
     power_->Set(0, 40);
     RefreshEstimate();
     EXPECT_EQ(Shown(ViewText()),
-              Shown(Report(u" level : 255%\r\n start level : 0%\r\n the battery is full and i think we are going to "
-                            u"last 3 days\r\n time running: 0h:0m\r\n time left: 105h:50m\r\n")));
-    EXPECT_EQ(g_highestLevel, 255);
+              Shown(Report(u" level : 255%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: -67h:-44m\r\n")));
+    EXPECT_EQ(g_highestLevel, 0) << "a level that cannot be told is not taken in";
 }
 
 TEST_F(ReportViewTest, EachRefreshReplacesTheWholeReport)

@@ -158,6 +158,21 @@ TEST_F(ProgramTest, AFullBatteryKeepsTheReportWhileTicksStillCount)
     EXPECT_EQ(afterwards.find("charging"), std::string::npos) << "refreshes at 100 counted nothing";
 }
 
+TEST_F(ProgramTest, OneReadingThatCannotBeToldLeavesTheHighestLevelAsItWas)
+{
+    Finished run = Play("power 0 50\nwait 10\nshow\npower 0 255\nwait 1\nshow\npower 0 49\nwait 1\nshow\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // (10 + 1250) / 50 = 25, x 49; then the unknown reading is reported as it
+    // comes, (11 + 1250) / -155 = -8, x 254; then (12 + 1250) / 51 = 24, x 48.
+    EXPECT_EQ(run.out,
+              R"(" battery level : 50%\r\n start level : 50%\r\n time running: 0h:10m\r\n time left: 20h:25m\r\n)" +
+                  kNote + "\n" +
+                  R"(" battery level : 255%\r\n start level : 50%\r\n time running: 0h:11m\r\n time left: -33h:-52m\r\n)" +
+                  kNote + "\n" +
+                  R"(" battery level : 49%\r\n start level : 50%\r\n time running: 0h:12m\r\n time left: 19h:12m\r\n)" +
+                  kNote + "\n");
+}
+
 TEST_F(ProgramTest, TheRightKeyDoesNothing)
 {
     Finished run = Play("power 0 40\nshow\npress right\nshow\n");
