@@ -1,10 +1,11 @@
 #include "startup.h"
 
 #include "main_window.h"
+#include "program_version.h"
 
 // Together these identify a running copy of the program.
 static const WCHAR c_mainClassName[] = TEXT("pellworth");
-static const WCHAR c_mainTitle[] = TEXT("Pellworth 0.7");
+static const WCHAR c_mainTitle[] = PELLWORTH_MAIN_TITLE;
 
 HINSTANCE g_appInstance = NULL;
 

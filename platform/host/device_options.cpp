@@ -80,17 +80,32 @@ private:
     // Returns the message if the option is unknown or its value is bad.
     std::optional<std::string> Apply(const OptionWord& word)
     {
-        if (word.name == "--help") {
+        if (word.name == "--help" || word.name == "-h") {
             if (word.attachedValue)
-                return "--help takes no value";
+                return std::string(word.name) + " takes no value";
             options_.help = true;
+            return std::nullopt;
+        }
+        if (word.name == "--version") {
+            if (word.attachedValue)
+                return "--version takes no value";
+            options_.version = true;
             return std::nullopt;
         }
         if (word.name == "--device-script") {
             const auto value = Value(word);
             if (!value || value->empty())
                 return "--device-script needs a file name (- for standard input)";
+            if (options_.scriptPath)
+                return "--device-script is given twice; a run plays one script";
             options_.scriptPath = std::string(*value);
+            return std::nullopt;
+        }
+        if (word.name == "--device-registry") {
+            const auto value = Value(word);
+            if (!value || value->empty())
+                return "--device-registry needs a directory";
+            options_.registryFolder = std::filesystem::path(*value);
             return std::nullopt;
         }
         if (word.name == "--device-power") {
@@ -188,7 +203,21 @@ Options (each value may also be written as --option=VALUE):
   --device-fail softkeys|view
                           the soft-key bar, or the report view, cannot be
                           created (as the script's fail lines)
-  --help                  print this text and exit
+  --device-registry DIR   the registry of running copies, in which a start
+                          finds a running copy and hands over to it (made,
+                          mode 0700, if missing). Default: the user's own
+                          ($XDG_RUNTIME_DIR/pellworth, else
+                          /tmp/pellworth-UID) for a run on the real clock;
+                          none for a script run, which is a device of its own
+                          and never meets the user's copies
+  -h, --help              print this text and exit
+  --version               print the program's name and version and exit
+
+A start that finds a copy running in its registry brings that copy to the
+front, says so on standard error and ends with 0. Without a terminal and
+without a script the program runs unseen until it is stopped, and says so.
+Exit status: the program's own (0), or 2 when the device cannot start
+(a bad option, an unreadable or bad script, an unusable --device-registry).
 
 The device script has one event a line. Blank lines and lines whose first
 character is # are ignored; words are separated by spaces or tabs.
@@ -212,5 +241,7 @@ program starts.
 A script with a bad line is not run; the error names the line.
 )";
 }
+
+std::string DeviceVersionLine() { return "pellworth " PELLWORTH_VERSION "\n"; }
 
 }  // namespace host

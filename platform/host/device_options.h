@@ -16,7 +16,11 @@ struct DeviceOptions {
     enum class Power { Default, Real, Simulated } power = Power::Default;
     uint32_t speed = 1;
     std::filesystem::path sysfsRoot = "/sys/class/power_supply";
-    bool help = false;
+    // The registry of running copies; none given: the user's own for a run
+    // on the real clock, none at all (a device of its own) for a script.
+    std::optional<std::filesystem::path> registryFolder;
+    bool help = false;     // --help, -h
+    bool version = false;  // --version
     bool failSoftKeys = false;  // --device-fail softkeys
     bool failView = false;      // --device-fail view
     std::u16string commandLine;  // the arguments that are not options, joined with single spaces
@@ -32,10 +36,14 @@ struct OptionsError {
 
 // argv[0] is the program's own name and is skipped. Each option takes its
 // value as the next argument or after "=" (--device-speed=4). Repeating an
-// option is allowed; the last one counts.
+// option is allowed and the last one counts, except for --device-script: one
+// run plays one script.
 std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv);
 
 // The --help text: usage, each option, and the device script's format.
 std::string DeviceOptionsHelp();
+
+// The --version line, "pellworth" and the project's version.
+std::string DeviceVersionLine();
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include "host/resources/program_image.h"
 #include "host/resources/resource_file.h"
 #include "host/script/device_script.h"
+#include "host/script/script_file.h"
 #include "host/script/script_player.h"
 #include "host/terminal/terminal_events.h"
 #include "host/terminal/terminal_screen.h"
@@ -21,9 +22,8 @@
 #include "host/windows/real_time_events.h"
 #include "host/windows/remote_windows.h"
 
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -62,27 +62,27 @@ int RunWith(host::EventSource& events, HINSTANCE instance, host::DeviceOptions& 
     return exitCode;
 }
 
-int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+// The script, read and parsed whole before the device starts: a bad one is
+// refused before anything runs.
+std::optional<host::DeviceScript> LoadScript(const std::string& path)
 {
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (*options.scriptPath != "-") {
-        file.open(*options.scriptPath);
-        if (!file) {
-            std::cerr << "pellworth: cannot read the device script " << *options.scriptPath << ": "
-                      << std::strerror(errno) << "\n";
-            return kDeviceErrorStatus;
-        }
-        in = &file;
+    auto bytes = host::ReadScriptFile(path);
+    if (auto* error = std::get_if<host::ScriptFileError>(&bytes)) {
+        std::cerr << "pellworth: " << error->message << "\n";
+        return std::nullopt;
     }
-    auto parsed = host::ParseDeviceScript(*in);
+    std::istringstream in(std::move(std::get<std::string>(bytes)));
+    auto parsed = host::ParseDeviceScript(in);
     if (auto* error = std::get_if<host::ScriptError>(&parsed)) {
-        std::cerr << "pellworth: device script " << *options.scriptPath << ": " << host::FormatScriptError(*error)
-                  << "\n";
-        return kDeviceErrorStatus;
+        std::cerr << "pellworth: device script " << (path == "-" ? "from standard input" : path) << ": "
+                  << host::FormatScriptError(*error) << "\n";
+        return std::nullopt;
     }
-    host::DeviceScript script = std::move(std::get<host::DeviceScript>(parsed));
+    return std::move(std::get<host::DeviceScript>(parsed));
+}
 
+int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScript script, host::KernelWait& kernel)
+{
     host::HostDevice& device = host::Device();
     auto clock = std::make_unique<host::VirtualClock>();
     host::VirtualClock& virtualClock = *clock;
@@ -105,7 +105,10 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
     int exitCode = RunWith(player, instance, options);
-    if (auto line = player.UnplayedLine())
+    if (auto copy = host::CopyAskedToFront())
+        std::cerr << "pellworth: device: brought the running copy (process " << *copy
+                  << ") to the front; the rest of the script was not played\n";
+    else if (auto line = player.UnplayedLine())
         std::cerr << "pellworth: device: the program ended before line " << *line
                   << " of the script; the rest was not played\n";
     return exitCode;
@@ -132,11 +135,34 @@ RealTimeDevice SetUpRealTimeDevice(const host::DeviceOptions& options)
     return RealTimeDevice{monotonic, simulated};
 }
 
+// Waits as `inner` does, and says once, when the program first goes idle
+// (so not when a start hands over), that nobody can see it.
+class UnseenRunNotice final : public host::EventSource {
+public:
+    explicit UnseenRunNotice(host::EventSource& inner) : inner_(inner) {}
+    void Wait(std::optional<uint64_t> deadlineMs) override
+    {
+        if (!told_) {
+            told_ = true;
+            std::cerr << "pellworth: device: no terminal and no script, so the program runs unseen (process "
+                      << getpid()
+                      << ") until it is stopped; run it in a terminal to see it, or play a script with "
+                         "--device-script FILE\n";
+        }
+        inner_.Wait(deadlineMs);
+    }
+
+private:
+    host::EventSource& inner_;
+    bool told_ = false;
+};
+
 int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
 {
     RealTimeDevice device = SetUpRealTimeDevice(options);
     host::RealTimeEvents events(kernel, device.clock);
-    return RunWith(events, instance, options);
+    UnseenRunNotice notice(events);
+    return RunWith(notice, instance, options);
 }
 
 int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
@@ -153,6 +179,26 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
     return RunWith(events, instance, options);
 }
 
+// Where this run looks for and publishes running copies. Named by
+// --device-registry, it must be usable; a script run names none and is a
+// device of its own; otherwise it is the user's own, and a run goes on alone
+// if that cannot be used. False: the start is refused.
+bool OpenRegistry(const host::DeviceOptions& options)
+{
+    std::string problem;
+    if (options.registryFolder) {
+        if (host::OpenCopiesRegistry(*options.registryFolder, &problem))
+            return true;
+        std::cerr << "pellworth: --device-registry: " << problem << "\n";
+        return false;
+    }
+    if (options.scriptPath)
+        return true;
+    if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
+        std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +213,10 @@ int main(int argc, char** argv)
         std::cout << host::DeviceOptionsHelp();
         return 0;
     }
+    if (options.version) {
+        std::cout << host::DeviceVersionLine();
+        return 0;
+    }
 
     HINSTANCE instance = nullptr;
     try {
@@ -175,22 +225,27 @@ int main(int argc, char** argv)
         std::cerr << "pellworth: the program's resources are damaged: " << error.what() << "\n";
         return kDeviceErrorStatus;
     }
+    std::optional<host::DeviceScript> script;
+    if (options.scriptPath && !(script = LoadScript(*options.scriptPath)))
+        return kDeviceErrorStatus;
 
     host::StartDevice();
     host::KernelWait kernel;
-    std::string problem;
-    if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
-        std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
+    if (!OpenRegistry(options))
+        return kDeviceErrorStatus;
 
     // A script plays headless; a person at a terminal gets the phone's
     // screen; otherwise the program runs unseen until it is stopped.
     int exitCode = 0;
-    if (options.scriptPath)
-        exitCode = RunScript(instance, options, kernel);
+    if (script)
+        exitCode = RunScript(instance, options, std::move(*script), kernel);
     else if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))
         exitCode = RunInTerminal(instance, options, kernel);
     else
         exitCode = RunHeadless(instance, options, kernel);
+    if (auto copy = host::CopyAskedToFront(); copy && !script)
+        std::cerr << "pellworth: device: brought the running copy (process " << *copy
+                  << ") to the front; this start ends here\n";
     host::CloseCopiesRegistry();
     return exitCode;
 }

@@ -38,7 +38,8 @@ std::string Describe(const DeviceOptions& options)
 {
     std::ostringstream out;
     out << "{script " << testing::PrintToString(options.scriptPath) << ", power " << static_cast<int>(options.power)
-        << ", speed " << options.speed << ", sysfs " << options.sysfsRoot << ", help " << options.help
+        << ", speed " << options.speed << ", sysfs " << options.sysfsRoot << ", registry "
+        << testing::PrintToString(options.registryFolder) << ", help " << options.help << ", version " << options.version
         << ", fail softkeys " << options.failSoftKeys << ", fail view " << options.failView
         << ", command line " << testing::PrintToString(options.commandLine) << "}";
     return out.str();
@@ -51,7 +52,9 @@ struct OptionsBuilder {
     OptionsBuilder& WithPower(Power power) { return options.power = power, *this; }
     OptionsBuilder& Speed(uint32_t speed) { return options.speed = speed, *this; }
     OptionsBuilder& Sysfs(std::string root) { return options.sysfsRoot = std::move(root), *this; }
+    OptionsBuilder& Registry(std::string folder) { return options.registryFolder = std::move(folder), *this; }
     OptionsBuilder& Help() { return options.help = true, *this; }
+    OptionsBuilder& Version() { return options.version = true, *this; }
     OptionsBuilder& FailSoftKeys() { return options.failSoftKeys = true, *this; }
     OptionsBuilder& FailView() { return options.failView = true, *this; }
     OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
@@ -97,6 +100,10 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-fail", "softkeys"}, OptionsBuilder{}.FailSoftKeys().options},
         {{"--device-fail=view", "--device-fail", "softkeys"}, OptionsBuilder{}.FailView().FailSoftKeys().options},
         {{"--help"}, OptionsBuilder{}.Help().options},
+        {{"-h"}, OptionsBuilder{}.Help().options},
+        {{"--version"}, OptionsBuilder{}.Version().options},
+        {{"--device-registry", "/tmp/copies"}, OptionsBuilder{}.Registry("/tmp/copies").options},
+        {{"--device-registry=a", "--device-registry=b"}, OptionsBuilder{}.Registry("b").options},
         {{"one", "two words", "three"}, OptionsBuilder{}.CommandLine(u"one two words three").options},
         {{"", "x"}, OptionsBuilder{}.CommandLine(u" x").options},
         {{"caf\xC3\xA9"}, OptionsBuilder{}.CommandLine(u"caf\u00E9").options},
@@ -129,7 +136,12 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
     } cases[] = {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--frobnicate=3"}, "unknown option --frobnicate"},
-        {{"-h"}, "unknown option -h"},
+        {{"-x"}, "unknown option -x"},
+        {{"-h=1"}, "-h takes no value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--device-script=a", "--device-script", "a"}, "--device-script is given twice; a run plays one script"},
+        {{"--device-registry"}, "--device-registry needs a directory"},
+        {{"--device-registry="}, "--device-registry needs a directory"},
         {{"-"}, "unknown option -"},
         {{"--"}, "unknown option --"},
         {{"--Device-speed=2"}, "unknown option --Device-speed"},
@@ -174,7 +186,8 @@ TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
 {
     const std::string help = host::DeviceOptionsHelp();
     for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
-                             "--device-sysfs DIR", "/sys/class/power_supply", "--help", "power AC LEVEL",
+                             "--device-sysfs DIR", "/sys/class/power_supply", "--device-registry DIR",
+                             "-h, --help", "--version", "power AC LEVEL",
                              "fail softkeys", "fail view", "wait N", "press left", "press right", "type TEXT",
                              "key NAME", "sleep SECONDS", "show", "close"})
         EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;

@@ -1,6 +1,6 @@
-// The whole program, run as a user's device runs it: build/pellworth in
-// script mode, as separate processes, each test with a runtime folder of its
-// own so that copies of other tests never see each other.
+// The whole program, run as a user's device runs it: build/pellworth, mostly
+// in script mode, as separate processes, each test with a runtime folder of
+// its own so that copies of other tests never see each other.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -33,32 +34,29 @@ struct Finished {
     std::string err;
 };
 
-// A started copy of the program, its output collected in files.
+// A started copy of the program, its output collected in files. Standard
+// input is /dev/null unless `input` names another file.
 class Copy {
 public:
+    // A script run: the script is written to a file of its own.
     Copy(const fs::path& runtime, const std::string& script, std::vector<std::string> options = {})
+        : base_(NextBase(runtime))
     {
-        static int serial = 0;
-        base_ = runtime / ("copy" + std::to_string(serial++));
         std::ofstream(base_.string() + ".script") << script;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            // A copy whose output cannot be collected ends at once, with a
-            // status that no run of the program gives.
-            if (!freopen((base_.string() + ".out").c_str(), "w", stdout) ||
-                !freopen((base_.string() + ".err").c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
-                _exit(126);
-            std::vector<std::string> args{PELLWORTH_PROGRAM, "--device-script", base_.string() + ".script"};
-            args.insert(args.end(), options.begin(), options.end());
-            std::vector<char*> argv;
-            for (std::string& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        std::vector<std::string> arguments{"--device-script", base_.string() + ".script"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        Start(runtime, arguments, "/dev/null");
     }
+
+    // Any run: the arguments as given, standard input from `input`.
+    static std::unique_ptr<Copy> Run(const fs::path& runtime, const std::vector<std::string>& arguments,
+                                     const std::string& input = "/dev/null")
+    {
+        auto copy = std::unique_ptr<Copy>(new Copy(NextBase(runtime)));
+        copy->Start(runtime, arguments, input);
+        return copy;
+    }
+
     ~Copy()
     {
         if (pid_ > 0 && !finished_) {
@@ -81,18 +79,51 @@ public:
         return result;
     }
 
-    // Waits (bounded) until the copy has printed something.
-    bool WaitForOutput() const
+    // Waits (bounded) until the copy has printed something on standard
+    // output, or on standard error.
+    bool WaitForOutput() const { return WaitForFile(".out"); }
+    bool WaitForError() const { return WaitForFile(".err"); }
+
+private:
+    explicit Copy(fs::path base) : base_(std::move(base)) {}
+
+    static fs::path NextBase(const fs::path& runtime)
+    {
+        static int serial = 0;
+        return runtime / ("copy" + std::to_string(serial++));
+    }
+
+    void Start(const fs::path& runtime, const std::vector<std::string>& arguments, const std::string& input)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            // A copy whose output cannot be collected ends at once, with a
+            // status that no run of the program gives.
+            if (!freopen((base_.string() + ".out").c_str(), "w", stdout) ||
+                !freopen((base_.string() + ".err").c_str(), "w", stderr) || !freopen(input.c_str(), "r", stdin))
+                _exit(126);
+            std::vector<std::string> args{PELLWORTH_PROGRAM};
+            args.insert(args.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    bool WaitForFile(const std::string& extension) const
     {
         for (int i = 0; i < 200; i++) {
-            if (!ReadFile(base_.string() + ".out").empty())
+            if (!ReadFile(base_.string() + extension).empty())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
 
-private:
     fs::path base_;
     pid_t pid_ = -1;
     bool finished_ = false;
@@ -211,15 +242,29 @@ TEST_F(ProgramTest, ACreationFailureShowsTheErrorBoxAndClosesInOrder)
     }
 }
 
-TEST_F(ProgramTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
+std::string HandOverLine(pid_t running, const std::string& rest)
 {
-    Copy first(runtime_, "power 0 40\nshow\nsleep 3\nshow\n");
+    return "pellworth: device: brought the running copy (process " + std::to_string(running) + ") to the front; " +
+           rest + "\n";
+}
+
+TEST_F(ProgramTest, ASecondCopyInTheSameRegistryBringsTheFirstToTheFrontAndSaysSo)
+{
+    const std::string registry = (runtime_ / "shared-registry").string();
+    Copy first(runtime_, "power 0 40\nshow\nsleep 3\nshow\n", {"--device-registry", registry});
     ASSERT_TRUE(first.WaitForOutput());
 
-    Copy second(runtime_, "power 0 10\nshow\n");
+    Copy second(runtime_, "power 0 10\nshow\n", {"--device-registry", registry});
     Finished secondRun = second.Wait();
     EXPECT_EQ(secondRun.status, 0);
     EXPECT_EQ(secondRun.out, "") << "the second copy created no window";
+    EXPECT_EQ(secondRun.err, HandOverLine(first.Pid(), "the rest of the script was not played"));
+
+    // A start on the real clock hands over in the same way, in its own words.
+    auto unseen = Copy::Run(runtime_, {"--device-registry", registry});
+    Finished unseenRun = unseen->Wait();
+    EXPECT_EQ(unseenRun.status, 0);
+    EXPECT_EQ(unseenRun.err, HandOverLine(first.Pid(), "this start ends here"));
 
     Finished firstRun = first.Wait();
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
@@ -229,17 +274,65 @@ TEST_F(ProgramTest, ASecondCopyBringsTheFirstToTheFrontAndEnds)
     std::getline(lines, after);
     EXPECT_EQ(before, after) << "the running copy's report is not refreshed";
     EXPECT_NE(before.find("level : 40%"), std::string::npos) << before;
+    EXPECT_TRUE(fs::is_empty(registry)) << "every copy took its entries with it";
+}
+
+// The user's own copy (here one running unseen, as a terminal copy would be
+// seen) neither takes over a script run nor is blocked by one; the script
+// run leaves nothing on disk.
+TEST_F(ProgramTest, AScriptRunIsADeviceOfItsOwnBesideTheUsersCopy)
+{
+    auto users = Copy::Run(runtime_, {"--device-power", "simulated"});
+    ASSERT_TRUE(users->WaitForError()) << "the unseen copy says so once it runs";
+    ASSERT_TRUE(fs::exists(runtime_ / "pellworth")) << "the user's copy publishes in the user's registry";
+
+    Finished script = Play("power 0 40\nshow\n");
+    EXPECT_EQ(script.status, 0) << script.err;
+    EXPECT_NE(script.out.find("level : 40%"), std::string::npos) << script.out;
+    EXPECT_EQ(script.err, "");
+
+    auto second = Copy::Run(runtime_, {"--device-power", "simulated"});
+    Finished secondRun = second->Wait();
+    EXPECT_EQ(secondRun.err, HandOverLine(users->Pid(), "this start ends here"))
+        << "the user's copy is still the one that runs";
+
+    users->Signal(SIGTERM);
+    Finished usersRun = users->Wait();
+    EXPECT_EQ(usersRun.status, 0);
+    EXPECT_EQ(usersRun.err, "pellworth: device: no terminal and no script, so the program runs unseen (process " +
+                                std::to_string(users->Pid()) +
+                                ") until it is stopped; run it in a terminal to see it, or play a script with "
+                                "--device-script FILE\n");
+    EXPECT_TRUE(fs::is_empty(runtime_ / "pellworth"));
+}
+
+TEST_F(ProgramTest, AScriptPlaysFromAFileAPipeOrAProcessSubstitution)
+{
+    const fs::path file = runtime_ / "from-file.script";
+    std::ofstream(file) << "power 0 40\nshow\n";
+    const std::string program = PELLWORTH_PROGRAM;
+    for (const std::string& command :
+         {"'" + program + "' --device-script '" + file.string() + "'",
+          "printf 'power 0 40\\nshow\\n' | '" + program + "' --device-script -",
+          "'" + program + "' --device-script - < '" + file.string() + "'",
+          "'" + program + "' --device-script <(printf 'power 0 40\\nshow\\n')"}) {
+        const std::string out = (runtime_ / "bash.out").string();
+        const int status = std::system(("bash -c \"" + command + "\" > '" + out + "' 2>&1").c_str());
+        EXPECT_EQ(status, 0) << command << ":\n" << ReadFile(out);
+        EXPECT_NE(ReadFile(out).find("level : 40%"), std::string::npos) << command << ":\n" << ReadFile(out);
+    }
 }
 
 TEST_F(ProgramTest, AKilledCopyDoesNotStopTheNextStart)
 {
+    const std::vector<std::string> registry{"--device-registry", (runtime_ / "shared-registry").string()};
     {
-        Copy killed(runtime_, "show\nsleep 30\n");
+        Copy killed(runtime_, "show\nsleep 30\n", registry);
         ASSERT_TRUE(killed.WaitForOutput());
         killed.Signal(SIGKILL);
         EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
     }
-    Finished run = Play("power 0 40\nshow\n");
+    Finished run = Play("power 0 40\nshow\n", registry);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("level : 40%"), std::string::npos) << run.out;
 }
@@ -275,6 +368,81 @@ TEST_F(ProgramTest, BadScriptsAndOptionsAreRefusedBeforeAnythingRuns)
         EXPECT_EQ(run.status, 2) << c.script;
         EXPECT_EQ(run.out, "") << c.script << ": nothing was played";
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.script << ": " << run.err;
+    }
+}
+
+// Starts that cannot go ahead: each is named on standard error in one
+// message, ends with status 2, and plays nothing.
+TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
+{
+    const fs::path folder = runtime_ / "a-folder";
+    fs::create_directory(folder);
+    const fs::path file = runtime_ / "a-file";
+    std::ofstream(file) << "show\n";
+    const fs::path locked = runtime_ / "locked.script";
+    std::ofstream(locked) << "show\n";
+    fs::permissions(locked, fs::perms::none);
+    const std::string tryHelp = "Try 'pellworth --help'.\n";
+    const std::string speed = "pellworth: --device-speed needs a number from 1 to 100000\n" + tryHelp;
+
+    struct Case {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string input;  // standard input
+        std::string error;  // all of standard error
+    };
+    std::vector<Case> cases{
+        {"a folder as the script", {"--device-script", folder.string()}, "/dev/null",
+         "pellworth: cannot read the device script " + folder.string() + ": Is a directory\n"},
+        {"no such script", {"--device-script", (runtime_ / "missing").string()}, "/dev/null",
+         "pellworth: cannot read the device script " + (runtime_ / "missing").string() +
+             ": No such file or directory\n"},
+        {"a path through a file", {"--device-script", file.string() + "/x"}, "/dev/null",
+         "pellworth: cannot read the device script " + file.string() + "/x: Not a directory\n"},
+        {"a read error once the file is open", {"--device-script", "/proc/self/mem"}, "/dev/null",
+         "pellworth: cannot read the device script /proc/self/mem: Input/output error\n"},
+        {"standard input from a folder", {"--device-script", "-"}, folder.string(),
+         "pellworth: cannot read the device script from standard input: Is a directory\n"},
+        {"a bad line on standard input", {"--device-script", "-"}, file.string() + ".bad",
+         "pellworth: device script from standard input: line 1: \"frobnicate\" is not an event (power, fail, wait, press, "
+         "type, key, sleep, show, close)\n"},
+        {"the script given twice", {"--device-script", file.string(), "--device-script", file.string()}, "/dev/null",
+         "pellworth: --device-script is given twice; a run plays one script\n" + tryHelp},
+        {"a speed of 0", {"--device-script", file.string(), "--device-speed", "0"}, "/dev/null", speed},
+        {"a speed above the limit", {"--device-script", file.string(), "--device-speed=100001"}, "/dev/null", speed},
+        {"a file as the registry", {"--device-script", file.string(), "--device-registry", file.string()},
+         "/dev/null", "pellworth: --device-registry: copies registry " + file.string() + ": is not a folder\n"},
+        {"an unknown option", {"--device-script", file.string(), "--frobnicate"}, "/dev/null",
+         "pellworth: unknown option --frobnicate\n" + tryHelp},
+    };
+    std::ofstream(file.string() + ".bad") << "frobnicate\n";
+    // Permissions do not stop root, who reads every file.
+    if (geteuid() != 0)
+        cases.push_back({"a script without read permission", {"--device-script", locked.string()}, "/dev/null",
+                         "pellworth: cannot read the device script " + locked.string() + ": Permission denied\n"});
+
+    for (const Case& c : cases) {
+        auto copy = Copy::Run(runtime_, c.arguments, c.input);
+        Finished run = copy->Wait();
+        EXPECT_EQ(run.status, 2) << c.what << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.what << ": nothing was played";
+        EXPECT_EQ(run.err, c.error) << c.what;
+    }
+}
+
+TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string outStart;
+    };
+    for (const Case& c : {Case{{"--version"}, "pellworth " PELLWORTH_VERSION "\n"}, Case{{"-h"}, "usage: pellworth"},
+                          Case{{"--help"}, "usage: pellworth"}}) {
+        auto copy = Copy::Run(runtime_, c.arguments);
+        Finished run = copy->Wait();
+        EXPECT_EQ(run.status, 0) << c.arguments[0] << ": " << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.arguments[0] << ": " << run.out;
+        EXPECT_EQ(run.err, "") << c.arguments[0];
     }
 }
 

@@ -19,6 +19,9 @@ std::unique_ptr<InstanceRegistry> g_registry;
 std::map<uintptr_t, RemoteWindow> g_remoteHandles;
 uintptr_t g_nextRemoteHandle = 0x7E000000;
 
+std::optional<pid_t> g_copyAskedToFront;
+uint64_t g_remoteActivations = 0;
+
 void PublishTopLevel(HWND handle, const Window* window)
 {
     if (!g_registry)
@@ -52,6 +55,8 @@ void CloseCopiesRegistry()
     SetTopLevelObserver(nullptr);
     g_registry.reset();
     g_remoteHandles.clear();
+    g_copyAskedToFront.reset();
+    g_remoteActivations = 0;
 }
 
 HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
@@ -74,8 +79,15 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
 bool RequestRemoteActivation(HWND remote)
 {
     auto it = g_remoteHandles.find(reinterpret_cast<uintptr_t>(remote));
-    return g_registry && it != g_remoteHandles.end() && g_registry->RequestActivation(it->second);
+    if (!g_registry || it == g_remoteHandles.end() || !g_registry->RequestActivation(it->second))
+        return false;
+    g_copyAskedToFront = it->second.pid;
+    return true;
 }
+
+std::optional<pid_t> CopyAskedToFront() { return g_copyAskedToFront; }
+
+uint64_t RemoteActivations() { return g_remoteActivations; }
 
 int RemoteRequestFd() { return g_registry ? g_registry->RequestFd() : -1; }
 
@@ -87,8 +99,10 @@ void HandleRemoteRequests()
         auto handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
         const Window* window = Windows().Find(handle);
         // Only a published top-level window of ours may be asked for.
-        if (window && !window->parent && !window->owner)
+        if (window && !window->parent && !window->owner) {
             BringToFront(handle);
+            g_remoteActivations++;
+        }
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include "device.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -21,10 +25,18 @@ void CloseCopiesRegistry();
 HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title);
 bool RequestRemoteActivation(HWND remote);
 
+// The process id of the last copy that this one asked to come to the front,
+// if it asked any: what a start that handed over tells the person.
+std::optional<pid_t> CopyAskedToFront();
+
 // The descriptor that becomes readable when another copy asks for one of our
 // windows (-1 without a registry), and the handler that then brings the
 // asked-for windows to the front.
 int RemoteRequestFd();
 void HandleRemoteRequests();
+
+// How many times another copy has brought one of our windows to the front,
+// so that a front-end can show the person which copy took over.
+uint64_t RemoteActivations();
 
 }  // namespace host

@@ -36,6 +36,7 @@ start second --device-power simulated
 check "a second start ends at once with 0" second exits second 0
 check "the first copy still shows its report" main shows main " charging  level : 80%"
 check "the second start drew nothing" second gone second "Pellworth"
+check "the second start says it handed over to the running copy" second shows second "this start ends here"
 
 tm resize-window -t main -x 10 -y 4
 sleep 0.3
