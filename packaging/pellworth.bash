@@ -11,7 +11,7 @@ _pellworth_values()
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$2")
         ;;
-    --device-sysfs)
+    --device-sysfs | --device-registry)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$2")
         ;;
@@ -55,7 +55,7 @@ _pellworth()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--device-script --device-power --device-speed --device-sysfs
-                                            --device-fail --help' -- "$cur")
+                                            --device-fail --device-registry -h --help --version' -- "$cur")
     fi
     return 0
 }
