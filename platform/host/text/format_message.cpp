@@ -6,7 +6,8 @@
 // FORMAT_MESSAGE_FROM_SYSTEM, FORMAT_MESSAGE_FROM_HMODULE and
 // FORMAT_MESSAGE_ALLOCATE_BUFFER fail with ERROR_INVALID_PARAMETER.
 //
-// The whole template is read before anything is written: a malformed one, or
+// The whole template is read before anything is written (and read again as it
+// is written, so that no copy of its pieces is kept): a malformed one, or
 // one whose arguments cannot be read as it asks, fails with
 // ERROR_INVALID_PARAMETER and leaves the buffer as it was. Text that does not
 // fit fails with ERROR_INSUFFICIENT_BUFFER and leaves the first nSize-1 units
@@ -19,12 +20,10 @@
 #include "host/text/format_message_template.h"
 #include "host/text/format_message_writer.h"
 
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 #include <variant>
-#include <vector>
 
 namespace {
 
@@ -38,46 +37,88 @@ DWORD Fail(DWORD error)
     return 0;
 }
 
-bool HasInserts(const std::vector<Piece>& pieces)
-{
-    for (const Piece& piece : pieces) {
-        if (std::holds_alternative<Insert>(piece))
-            return true;
+// The first reading of the template: whether it has inserts, and how a
+// va_list's slots are to be read for them.
+class TemplateSurvey final : public PieceSink {
+public:
+    bool Take(const Piece& piece) override
+    {
+        if (const Insert* insert = std::get_if<Insert>(&piece)) {
+            hasInserts_ = true;
+            planHolds_ = plan_.Add(*insert) && planHolds_;
+        }
+        return true;
     }
-    return false;
-}
 
-// The source of the template's arguments; null when it has no inserts, and
-// when they cannot be read as the template asks (no arguments, or a slot
-// that would be read as a number and followed as a string).
-std::unique_ptr<ArgumentSource> ArgumentsFor(const std::vector<Piece>& pieces, DWORD flags, va_list* arguments)
-{
-    if (arguments == nullptr)
-        return nullptr;
-    if ((flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0)
-        return std::make_unique<ArrayArguments>(reinterpret_cast<const DWORD_PTR*>(arguments));
-    std::optional<SlotPlan> plan = SlotPlan::For(pieces);
-    if (!plan)
-        return nullptr;
-    return std::make_unique<VaListArguments>(arguments, *plan);
-}
+    bool HasInserts() const { return hasInserts_; }
+    // False when a slot would be read as a number and followed as a string.
+    bool PlanHolds() const { return planHolds_; }
+    const SlotPlan& Plan() const { return plan_; }
 
-bool WritePiece(MessageWriter& out, const Piece& piece, ArgumentSource* arguments)
-{
-    return std::visit(
-        [&](const auto& part) {
-            using Part = std::decay_t<decltype(part)>;
-            if constexpr (std::is_same_v<Part, Text>)
-                return out.Put(part.units);
-            else if constexpr (std::is_same_v<Part, LineBreak>)
-                return out.TemplateBreak();
-            else if constexpr (std::is_same_v<Part, HardBreak>)
-                return out.HardBreak();
-            else
-                return WriteInsert(out, part, *arguments);
-        },
-        piece);
-}
+private:
+    bool hasInserts_ = false;
+    bool planHolds_ = true;
+    SlotPlan plan_;
+};
+
+// Where the inserts' values come from; nothing when the template has none.
+// Held in place: a call makes no allocation of its own.
+class InsertValues {
+public:
+    // False when they cannot be read as the template asks: there are none,
+    // or a slot would be read as a number and followed as a string.
+    bool Open(const TemplateSurvey& survey, DWORD flags, va_list* arguments)
+    {
+        if (arguments == nullptr)
+            return false;
+        if ((flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0) {
+            source_ = &array_.emplace(reinterpret_cast<const DWORD_PTR*>(arguments));
+            return true;
+        }
+        if (!survey.PlanHolds())
+            return false;
+        source_ = &list_.emplace(arguments, survey.Plan());
+        return true;
+    }
+
+    ArgumentSource* Source() const { return source_; }
+
+private:
+    std::optional<ArrayArguments> array_;
+    std::optional<VaListArguments> list_;
+    ArgumentSource* source_ = nullptr;
+};
+
+// The second reading: each piece into the output, until it no longer fits.
+class PieceWriter final : public PieceSink {
+public:
+    PieceWriter(MessageWriter& out, ArgumentSource* arguments) : out_(out), arguments_(arguments) {}
+
+    bool Take(const Piece& piece) override
+    {
+        fits_ = std::visit(
+            [&](const auto& part) {
+                using Part = std::decay_t<decltype(part)>;
+                if constexpr (std::is_same_v<Part, Text>)
+                    return out_.Put(part.units);
+                else if constexpr (std::is_same_v<Part, LineBreak>)
+                    return out_.TemplateBreak();
+                else if constexpr (std::is_same_v<Part, HardBreak>)
+                    return out_.HardBreak();
+                else
+                    return WriteInsert(out_, part, *arguments_);
+            },
+            piece);
+        return fits_;
+    }
+
+    bool Fits() const { return fits_; }
+
+private:
+    MessageWriter& out_;
+    ArgumentSource* arguments_;
+    bool fits_ = true;
+};
 
 }  // namespace
 
@@ -91,25 +132,18 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId
 
     const std::u16string_view source(static_cast<LPCWSTR>(lpSource));
     const bool ignoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
-    const std::optional<std::vector<Piece>> pieces = ParseTemplate(source, ignoreInserts);
-    if (!pieces)
+    TemplateSurvey survey;
+    if (!ReadTemplate(source, ignoreInserts, survey))
         return Fail(ERROR_INVALID_PARAMETER);
 
-    std::unique_ptr<ArgumentSource> arguments;
-    if (HasInserts(*pieces)) {
-        arguments = ArgumentsFor(*pieces, dwFlags, Arguments);
-        if (!arguments)
-            return Fail(ERROR_INVALID_PARAMETER);
-    }
+    InsertValues arguments;
+    if (survey.HasInserts() && !arguments.Open(survey, dwFlags, Arguments))
+        return Fail(ERROR_INVALID_PARAMETER);
 
     MessageWriter out(lpBuffer, nSize, dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK);
-    bool fits = true;
-    for (const Piece& piece : *pieces) {
-        fits = WritePiece(out, piece, arguments.get());
-        if (!fits)
-            break;
-    }
-    if (!out.Finish() || !fits)
+    PieceWriter writer(out, arguments.Source());
+    ReadTemplate(source, ignoreInserts, writer);
+    if (!out.Finish() || !writer.Fits())
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     if (out.Length() == 0)
         return Fail(ERROR_NO_WORK_DONE);

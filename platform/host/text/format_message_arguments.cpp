@@ -34,22 +34,14 @@ ArgumentValue ArrayArguments::Get(unsigned slot)
     return ArgumentValue{value, reinterpret_cast<const void*>(value)};
 }
 
-std::optional<SlotPlan> SlotPlan::For(const std::vector<Piece>& pieces)
+bool SlotPlan::Add(const Insert& insert)
 {
-    SlotPlan plan;
-    for (const Piece& piece : pieces) {
-        const Insert* insert = std::get_if<Insert>(&piece);
-        if (insert == nullptr)
-            continue;
-        const InsertSlots slots = SlotsOf(*insert);
-        if (slots.width && !plan.Require(*slots.width, SlotKind::Int32))
-            return std::nullopt;
-        if (slots.precision && !plan.Require(*slots.precision, SlotKind::Int32))
-            return std::nullopt;
-        if (!plan.Require(slots.value, KindFor(insert->field)))
-            return std::nullopt;
-    }
-    return plan;
+    const InsertSlots slots = SlotsOf(insert);
+    if (slots.width && !Require(*slots.width, SlotKind::Int32))
+        return false;
+    if (slots.precision && !Require(*slots.precision, SlotKind::Int32))
+        return false;
+    return Require(slots.value, KindFor(insert.field));
 }
 
 bool SlotPlan::Require(unsigned slot, SlotKind kind)
@@ -66,8 +58,10 @@ bool SlotPlan::Require(unsigned slot, SlotKind kind)
 
 ArgumentValue VaListArguments::Get(unsigned slot)
 {
-    while (read_.size() < slot)
-        read_.push_back(ReadNext(plan_.KindOf(static_cast<unsigned>(read_.size() + 1))));
+    while (readCount_ < slot) {
+        read_[readCount_] = ReadNext(plan_.KindOf(readCount_ + 1));
+        ++readCount_;
+    }
     return read_[slot - 1];
 }
 

@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 namespace host::message {
 
@@ -49,9 +47,10 @@ private:
 // slot on the device.
 class SlotPlan {
 public:
-    // nullopt when one slot is read as a number and also used as a string:
-    // the device would follow the number as a pointer.
-    static std::optional<SlotPlan> For(const std::vector<Piece>& pieces);
+    // Adds the slots an insert reads, in the template's order; false when one
+    // slot is read as a number and also used as a string: the device would
+    // follow the number as a pointer.
+    bool Add(const Insert& insert);
 
     SlotKind KindOf(unsigned slot) const { return kinds_[slot]; }
 
@@ -64,7 +63,8 @@ private:
 // A va_list read lazily and once each, in slot order: slot k is read only
 // when an insert needs it, and after slots 1..k-1, so an insert numbered
 // before an earlier one and a repeated insert both see the device's values.
-// A 64-bit value takes one slot number.
+// A 64-bit value takes one slot number. The values read are kept in place:
+// there are at most kLastSlot of them.
 class VaListArguments final : public ArgumentSource {
 public:
     VaListArguments(va_list* list, const SlotPlan& plan) : list_(list), plan_(plan) {}
@@ -75,7 +75,8 @@ private:
 
     va_list* list_;
     SlotPlan plan_;
-    std::vector<ArgumentValue> read_;
+    std::array<ArgumentValue, kLastSlot> read_{};
+    unsigned readCount_ = 0;
 };
 
 }  // namespace host::message

@@ -133,23 +133,27 @@ InsertSlots SlotsOf(const Insert& insert)
     return slots;
 }
 
-std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool ignoreInserts)
+bool ReadTemplate(std::u16string_view text, bool ignoreInserts, PieceSink& sink)
 {
-    std::vector<Piece> pieces;
+    // Once the sink stops, the rest is not read: the reading is not a failure.
+    bool stopped = false;
+    auto give = [&](const Piece& piece) {
+        stopped = stopped || !sink.Take(piece);
+    };
     std::size_t position = 0;
     std::size_t runStart = 0;
     auto endRun = [&](std::size_t end) {
         if (end > runStart)
-            pieces.emplace_back(Text{text.substr(runStart, end - runStart)});
+            give(Text{text.substr(runStart, end - runStart)});
     };
 
-    while (position < text.size()) {
+    while (position < text.size() && !stopped) {
         const char16_t unit = text[position];
         if (unit == u'\r' || unit == u'\n') {
             endRun(position);
             const bool pair = unit == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n';
             position += pair ? 2 : 1;
-            pieces.emplace_back(LineBreak{});
+            give(LineBreak{});
             runStart = position;
             continue;
         }
@@ -160,10 +164,10 @@ std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool i
 
         endRun(position);
         if (position + 1 == text.size())
-            return std::nullopt;  // a `%` with nothing to escape
+            return false;  // a `%` with nothing to escape
         const char16_t escaped = text[position + 1];
         if (escaped == u'0')
-            return pieces;  // %0 ends the message here, unread beyond
+            return true;  // %0 ends the message here, unread beyond
 
         if (IsDigit(escaped)) {
             std::size_t numberEnd = position + 2;
@@ -181,14 +185,14 @@ std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool i
             if (position < text.size() && text[position] == u'!') {
                 const std::size_t close = text.find(u'!', position + 1);
                 if (close == std::u16string_view::npos)
-                    return std::nullopt;
+                    return false;
                 std::optional<FieldSpec> field = FieldReader(text.substr(position + 1, close - position - 1)).Read();
                 if (!field)
-                    return std::nullopt;
+                    return false;
                 insert.field = *field;
                 position = close + 1;
             }
-            pieces.emplace_back(insert);
+            give(insert);
             runStart = position;
             continue;
         }
@@ -199,17 +203,17 @@ std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool i
             position += 2;
             break;
         case u'n':
-            pieces.emplace_back(HardBreak{});
+            give(HardBreak{});
             position += 2;
             runStart = position;
             break;
         case u't':
-            pieces.emplace_back(Text{kTab});
+            give(Text{kTab});
             position += 2;
             runStart = position;
             break;
         case u'r':
-            pieces.emplace_back(Text{kCarriageReturn});
+            give(Text{kCarriageReturn});
             position += 2;
             runStart = position;
             break;
@@ -222,8 +226,9 @@ std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool i
             break;
         }
     }
-    endRun(position);
-    return pieces;
+    if (!stopped)
+        endRun(position);
+    return true;
 }
 
 }  // namespace host::message

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace host::message {
 
@@ -67,11 +66,24 @@ struct InsertSlots {
 };
 InsertSlots SlotsOf(const Insert& insert);
 
-// The template's pieces up to its end or %0, or nullopt when the template is
-// malformed: a lone `%` at the end, an unterminated `!field`, or a field that
-// is not flags, width, precision, size and one of d i u x X o c C s S.
+// Receives a template's pieces in the order they stand.
+class PieceSink {
+public:
+    // False stops the reading there (the output is full, say).
+    virtual bool Take(const Piece& piece) = 0;
+
+protected:
+    ~PieceSink() = default;
+};
+
+// Reads the template up to its end or %0, handing each piece to `sink` as it
+// is read; false when the template is malformed: a lone `%` at the end, an
+// unterminated `!field`, or a field that is not flags, width, precision, size
+// and one of d i u x X o c C s S. Nothing is kept, so the reading costs no
+// memory however long the template: a caller that must know the whole
+// template is sound before it acts reads it twice.
 // With ignoreInserts, `%` and the insert's digits are copied as text and
 // never read a field; the other escapes keep their meaning.
-std::optional<std::vector<Piece>> ParseTemplate(std::u16string_view text, bool ignoreInserts);
+bool ReadTemplate(std::u16string_view text, bool ignoreInserts, PieceSink& sink);
 
 }  // namespace host::message
