@@ -89,9 +89,16 @@ size_t FittingLength(std::u16string_view inserted, size_t room)
 std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule)
 {
     std::vector<EditLine> lines;
+    LayOutLines(text, rule, lines);
+    return lines;
+}
+
+void LayOutLines(std::u16string_view text, EditLayoutRule rule, std::vector<EditLine>& lines)
+{
+    lines.clear();
     if (!rule.hardBreaks) {
         lines.push_back(EditLine{0, text.size(), 0, false});
-        return lines;
+        return;
     }
     size_t start = 0;
     for (;;) {
@@ -101,7 +108,7 @@ std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule)
             ++end;
         WrapHardLine(text, start, end, rule.wrapWidth, lines);
         if (breakLength == 0)
-            return lines;
+            return;
         lines.back().breakLength = breakLength;
         start = end + breakLength;
     }
@@ -157,7 +164,7 @@ EditLayoutRule EditModel::LayoutRule() const
 
 void EditModel::Relayout()
 {
-    lines_ = LayOutLines(text_, LayoutRule());
+    LayOutLines(text_, LayoutRule(), lines_);
     if (caretAfterWrap_ && !ValidAfterWrap())
         caretAfterWrap_ = false;
     ClampFirstLine();

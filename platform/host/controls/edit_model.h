@@ -44,6 +44,9 @@ struct EditLayoutRule {
 // the last space that fits in the width (spaces at its end stay on it, however
 // many), or at the width when a word is longer than the width.
 std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule);
+// The same into `lines`, replacing what it held; its storage is reused, so a
+// text laid out again at the same size allocates nothing.
+void LayOutLines(std::u16string_view text, EditLayoutRule rule, std::vector<EditLine>& lines);
 
 // The screen cells text[from, to) takes.
 size_t CellCount(std::u16string_view text, size_t from, size_t to);

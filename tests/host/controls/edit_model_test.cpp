@@ -76,10 +76,15 @@ TEST(EditModelTest, WrapsAfterTheLastSpaceThatFits)
         // No width, no wrapping.
         {seventy, 0, {{0, 70, 0, false}}},
     };
+    // Laid out again into one vector, which holds the previous case's lines.
+    std::vector<host::EditLine> reused;
     for (const WrapCase& c : cases) {
         auto lines = host::LayOutLines(c.text, host::EditLayoutRule{c.width, true});
         EXPECT_EQ(lines, c.lines) << Shown(c.text) << " in " << c.width << " cells gave " << Shown(lines)
                                   << "\n expected " << Shown(c.lines);
+        host::LayOutLines(c.text, host::EditLayoutRule{c.width, true}, reused);
+        EXPECT_EQ(reused, c.lines) << Shown(c.text) << " in " << c.width << " cells, laid out into a used vector, gave "
+                                   << Shown(reused) << "\n expected " << Shown(c.lines);
     }
 }
 
