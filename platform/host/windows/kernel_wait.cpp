@@ -3,6 +3,7 @@
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
@@ -72,11 +73,20 @@ void KernelWait::HandleSignals()
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
 {
-    std::vector<pollfd> fds;
-    fds.push_back(pollfd{signalFd_, POLLIN, 0});
-    fds.push_back(pollfd{RemoteRequestFd(), POLLIN, 0});
-    for (int fd : watched)
-        fds.push_back(pollfd{fd, POLLIN, 0});
+    // The descriptors polled: held in place for the few a caller watches (the
+    // terminal), so a wait that ends in its timeout allocates nothing.
+    constexpr size_t kOwn = 2;
+    std::array<pollfd, kOwn + kInlineWatched> inlineFds;
+    std::vector<pollfd> manyFds;
+    std::span<pollfd> fds(inlineFds.data(), kOwn + watched.size());
+    if (watched.size() > kInlineWatched) {
+        manyFds.resize(kOwn + watched.size());
+        fds = manyFds;
+    }
+    fds[0] = pollfd{signalFd_, POLLIN, 0};
+    fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
+    for (size_t i = 0; i < watched.size(); i++)
+        fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
     std::vector<int> ready;
     int count = poll(fds.data(), fds.size(), TimeoutMs(timeout));
@@ -86,7 +96,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
         HandleSignals();
     if (fds[1].revents & (POLLIN | POLLERR | POLLHUP))
         HandleRemoteRequests();
-    for (size_t i = 2; i < fds.size(); i++)
+    for (size_t i = kOwn; i < fds.size(); i++)
         if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
             ready.push_back(fds[i].fd);
     return ready;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,7 +24,9 @@ public:
     // Sleeps until a signal, a request from another copy, one of `watched`
     // becoming readable, or the timeout (none: no limit). Signals and
     // requests are handled here; the watched descriptors that are readable are
-    // returned for the caller to handle.
+    // returned for the caller to handle. A wait that ends with nothing ready
+    // allocates nothing while `watched` holds at most kInlineWatched.
+    static constexpr std::size_t kInlineWatched = 4;
     std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {});
 
     // How many stop signals have arrived so far.
