@@ -32,8 +32,10 @@ void CountAllocationsPerRefresh(benchmark::State& state)
     for (int i = 0; i < kCountedRefreshes; ++i)
         RefreshEstimate();
     const std::uint64_t program = bench::ProgramAllocations() - programBefore;
+    // Both read before a counter is set: setting one allocates.
+    const auto processAfter = bench::ProcessAllocations();
     state.counters["program_allocs"] = static_cast<double>(program) / kCountedRefreshes;
-    if (const auto processAfter = bench::ProcessAllocations())
+    if (processAfter)
         state.counters["host_allocs"] =
             static_cast<double>(*processAfter - *processBefore - program) / kCountedRefreshes;
 }
