@@ -55,6 +55,10 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     nodelay(stdscr, TRUE);
     // Esc closes the program: do not keep it waiting for a sequence.
     set_escdelay(25);
+    // An update is written whole, in one write: without this, curses stops
+    // between lines to look for typed keys, writing what it has each time.
+    // Keys are read at the next wait anyway, and an update is a few cells.
+    typeahead(-1);
     curs_set(0);
 }
 
