@@ -8,16 +8,28 @@
 //       runs the checks; HOST_REPORTS holds the host program's "show" lines
 //       for the script: power AC LEVEL, show, press left, show, press right,
 //       show, press left, show
+//   pellworth_wine_tests --generate SHAPE SEED
+//       prints the device script of power readings and actions generated
+//       for the shape (mixed, no-battery, no-mains) and seed
+//   pellworth_wine_tests --play PROGRAM SHAPE SEED HOST_REPORTS SUPPLY_FOLDER
+//       plays that script against PROGRAM, writing each reading into
+//       SUPPLY_FOLDER (mounted over the kernel's power-supply folder), and
+//       holds the report after each step against HOST_REPORTS, the host
+//       program's "show" lines for the same script
 #include "check_log.h"
 #include "child_process.h"
+#include "host_reports.h"
 #include "json_string.h"
 #include "line_breaks.h"
+#include "power_script.h"
 #include "program_window.h"
+#include "script_session.h"
 #include "user_input.h"
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +52,15 @@ enum HostReport { kAtStart, kAfterRefresh, kAfterRightKey, kAfterLeftKey, kHostR
 
 std::string Narrow(std::wstring_view text) { return EncodeJsonString(text); }
 
+// Arguments that must be plain ASCII anyway; anything else becomes '?'.
+std::string Ascii(std::wstring_view text)
+{
+    std::string ascii;
+    for (wchar_t unit : text)
+        ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return ascii;
+}
+
 std::string Expected(std::wstring_view want, const std::optional<std::wstring>& got)
 {
     return "want " + Narrow(want) + ", got " + (got ? Narrow(*got) : std::string("no answer"));
@@ -51,31 +72,6 @@ std::string Positions(const std::vector<int>& positions)
     for (std::size_t i = 0; i < positions.size(); ++i)
         list += (i ? "," : "") + std::to_string(positions[i]);
     return list + "]";
-}
-
-std::optional<std::vector<std::wstring>> ReadHostReports(const std::wstring& path, std::string* problem)
-{
-    std::ifstream file{std::filesystem::path(path)};
-    if (!file) {
-        *problem = "cannot read the host reports";
-        return std::nullopt;
-    }
-    std::vector<std::wstring> reports;
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        std::optional<std::wstring> report = DecodeJsonString(line);
-        if (!report) {
-            *problem = "line " + std::to_string(number) + " of the host reports is not a JSON string";
-            return std::nullopt;
-        }
-        reports.push_back(std::move(*report));
-    }
-    if (reports.size() != kHostReportCount) {
-        *problem = "the host reports hold " + std::to_string(reports.size()) + " lines, not " +
-                   std::to_string(kHostReportCount);
-        return std::nullopt;
-    }
-    return reports;
 }
 
 class Session {
@@ -320,22 +316,81 @@ int PrintPower()
     return 0;
 }
 
+std::optional<std::uint32_t> ParseSeed(std::wstring_view text)
+{
+    std::uint32_t seed = 0;
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    for (wchar_t digit : text) {
+        if (digit < L'0' || digit > L'9')
+            return std::nullopt;
+        seed = seed * 10 + static_cast<std::uint32_t>(digit - L'0');
+    }
+    return seed;
+}
+
+std::optional<PowerScript> ScriptFrom(std::wstring_view shapeName, std::wstring_view seedText)
+{
+    const std::optional<SupplyShape> shape = ParseSupplyShape(Ascii(shapeName));
+    const std::optional<std::uint32_t> seed = ParseSeed(seedText);
+    if (!shape || !seed) {
+        std::fprintf(stderr, "pellworth_wine_tests: the shape must be mixed, no-battery or no-mains, and the seed a "
+                             "number of up to 9 digits\n");
+        return std::nullopt;
+    }
+    return GeneratePowerScript(*shape, *seed);
+}
+
+int PrintScript(std::wstring_view shape, std::wstring_view seed)
+{
+    const std::optional<PowerScript> script = ScriptFrom(shape, seed);
+    if (!script)
+        return 2;
+    std::fputs(DeviceScriptText(*script).c_str(), stdout);
+    return 0;
+}
+
+int PlayScript(const std::wstring& program, std::wstring_view shape, std::wstring_view seed,
+               const std::wstring& hostReports, const std::wstring& supplyFolder)
+{
+    const std::optional<PowerScript> script = ScriptFrom(shape, seed);
+    if (!script)
+        return 2;
+    const std::string name = Ascii(shape) + " script, seed " + Ascii(seed);
+    CheckLog log;
+    std::string problem;
+    const std::optional<std::vector<std::wstring>> reports =
+        ReadHostReports(hostReports, script->steps.size() + 1, &problem);
+    if (log.Record(reports.has_value(), name + ": the host reports are read", problem))
+        PlayPowerScript(log, program, name, *script, *reports, FakePowerSupply(supplyFolder));
+    log.PrintSummary();
+    return log.Failed() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     // Plain LF line ends, whatever reads the output.
     _setmode(_fileno(stdout), _O_BINARY);
-    if (argc == 2 && std::wstring(argv[1]) == L"--power")
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc == 2 && mode == L"--power")
         return PrintPower();
+    if (argc == 4 && mode == L"--generate")
+        return PrintScript(argv[2], argv[3]);
+    if (argc == 7 && mode == L"--play")
+        return PlayScript(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: pellworth_wine_tests --power | PROGRAM HOST_REPORTS\n");
+        std::fprintf(stderr, "usage: pellworth_wine_tests --power\n"
+                             "       pellworth_wine_tests PROGRAM HOST_REPORTS\n"
+                             "       pellworth_wine_tests --generate SHAPE SEED\n"
+                             "       pellworth_wine_tests --play PROGRAM SHAPE SEED HOST_REPORTS SUPPLY_FOLDER\n");
         return 2;
     }
 
     CheckLog log;
     std::string problem;
-    std::optional<std::vector<std::wstring>> reports = ReadHostReports(argv[2], &problem);
+    std::optional<std::vector<std::wstring>> reports = ReadHostReports(argv[2], kHostReportCount, &problem);
     if (log.Record(reports.has_value(), "the host reports are read", problem))
         Session(log, argv[1], std::move(*reports)).Run();
     log.PrintSummary();
