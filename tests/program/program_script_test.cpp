@@ -3,6 +3,7 @@
 // its own so that copies of other tests never see each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -443,6 +444,41 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
         EXPECT_EQ(run.status, 0) << c.arguments[0] << ": " << run.err;
         EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.arguments[0] << ": " << run.out;
         EXPECT_EQ(run.err, "") << c.arguments[0];
+
+// The scripts in examples/, which the README and scripts/run point newcomers
+// to, each play to their end: every "show" is printed, a failed start shows
+// its error box, nothing is complained of, and the program ends with 0.
+TEST_F(ProgramTest, EveryExampleScriptRunsToItsEnd)
+{
+    std::vector<fs::path> examples;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PELLWORTH_EXAMPLES))
+        if (entry.path().extension() == ".script")
+            examples.push_back(entry.path());
+    std::sort(examples.begin(), examples.end());
+    for (const char* named : {"first-hour.script", "charging-to-full.script", "failed-start.script"})
+        EXPECT_NE(std::find(examples.begin(), examples.end(), fs::path(PELLWORTH_EXAMPLES) / named), examples.end())
+            << named << " is named in the README but missing from examples/";
+
+    for (const fs::path& example : examples) {
+        const std::string script = ReadFile(example);
+        int shows = 0, failures = 0;
+        std::istringstream lines(script);
+        for (std::string line; std::getline(lines, line);) {
+            shows += line == "show";
+            failures += line.starts_with("fail ");
+        }
+        const Finished run = Play(script);
+        int reports = 0, boxes = 0;
+        std::istringstream printed(run.out);
+        for (std::string line; std::getline(printed, line);) {
+            reports += line.starts_with("\"");
+            boxes += line.starts_with("message-box: ");
+        }
+        const std::string name = example.filename().string();
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        EXPECT_EQ(reports, shows) << name << " printed:\n" << run.out;
+        EXPECT_EQ(boxes, failures > 0 ? 1 : 0) << name << " printed:\n" << run.out;
     }
 }
 

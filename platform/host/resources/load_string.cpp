@@ -5,9 +5,12 @@
 // The device's own form, a null buffer, returns the pointer to the string as
 // the int result. An int holds a pointer only if the pointer is below 2^31, so
 // the host serves every string from a read-only copy of the module's string
-// tables, placed in the low 2 GiB where it can be, each entry preceded by its
-// length word (as on the device) and followed by a NUL even where the image
-// has none.
+// tables, placed in the low 2 GiB where it can be. The copy keeps each block
+// as the device stores it: every entry's length word followed by exactly its
+// units, nothing added. An entry is NUL-terminated only if the resource
+// script gave it a "\0"; one without reads on into the next entry's length
+// word and text, on the host as on the device. One NUL closes the whole copy,
+// so such a read ends inside it.
 #include "device.h"
 #include "host/resources/module.h"
 
@@ -112,12 +115,12 @@ private:
     std::size_t size_;
 };
 
-// The string tables of one module, copied once: every non-empty entry as its
-// length word, its units and a NUL.
+// The string tables of one module, copied once, block after block, each entry
+// as its length word and its units.
 class StringTables {
 public:
     struct Entry {
-        const WCHAR* text;  // NUL-terminated
+        const WCHAR* text;  // NUL-terminated only if the image stores the NUL
         WORD length;        // as the image stores it; counts a NUL written into the text
     };
 
@@ -132,6 +135,8 @@ public:
             // Find picks the block's English (United States) version, if any.
             CopyBlock(module.FindData(kStringTableType, *block), blocks_[*block], units);
         }
+        if (!units.empty())
+            units.push_back(0);
         PlaceCopy(units);
     }
 
@@ -159,8 +164,9 @@ private:
     };
     using Block = std::array<Slot, kEntriesPerBlock>;
 
-    // A block that ends early, or an entry that claims more units than the
-    // block holds, leaves that entry and the ones after it empty.
+    // The block's entries as stored, up to any damage: a block that ends
+    // early, or an entry that claims more units than the block holds, leaves
+    // that entry and the ones after it empty, and out of the copy.
     static void CopyBlock(std::span<const std::byte> data, Block& block, std::vector<WCHAR>& units)
     {
         auto word = [&data](std::size_t offset) {
@@ -175,13 +181,11 @@ private:
             position += 2;
             if (length > (data.size() - position) / 2)
                 return;
-            if (length == 0)
-                continue;
             units.push_back(static_cast<WCHAR>(length));
-            slot = Slot{units.size(), length};
+            if (length != 0)
+                slot = Slot{units.size(), length};
             for (WORD i = 0; i < length; ++i, position += 2)
                 units.push_back(static_cast<WCHAR>(word(position)));
-            units.push_back(0);
         }
     }
 

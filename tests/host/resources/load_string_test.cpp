@@ -158,18 +158,32 @@ TEST(LoadStringTest, UnknownInstanceFindsNoResourceData)
 
 constexpr std::uint16_t kString = 6;
 
-TEST(LoadStringTest, TerminatesAStringStoredWithoutItsNul)
+// The device's table holds exactly what the resource script gave: an entry
+// written without its "\0" has no terminator, so its pointer reads on into the
+// next entry's length word and text. The host shows the same, so a missing
+// terminator in the script fails here as it would on the phone.
+TEST(LoadStringTest, AStringStoredWithoutItsNulReadsOnAsOnTheDevice)
 {
-    const HINSTANCE instance = host::LoadModule(
-        test::ImageBuilder().Add(kString, std::uint16_t{7}, 0x0409, test::StringBlock({u"", u"NoTerminator", u"Next"})).Build());
+    const HINSTANCE instance = host::LoadModule(test::ImageBuilder()
+                                                    .Add(kString, std::uint16_t{7}, 0x0409,
+                                                         test::StringBlock({u"", u"NoTerminator", u"Next", std::u16string(u"Last\0", 5)}))
+                                                    .Build());
     const LPCWSTR text = DevicePointer(instance, 97);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::u16string(text), u"NoTerminator");
     EXPECT_EQ(text[-1], 12);
+    const std::u16string readOn = u"NoTerminator" + std::u16string(1, 4) + u"Next" + std::u16string(1, 5) + u"Last";
+    EXPECT_EQ(std::u16string(text), readOn) << "read as a NUL-terminated string: \"" << Narrow(text) << "\"";
+    // An entry is its own units, with no NUL put after it.
+    EXPECT_EQ(std::u16string(text, 12), u"NoTerminator");
+    EXPECT_EQ(text[12], 4) << "the unit after the entry is the next entry's length word";
 
+    // The copying form copies the length it is told and terminates the copy.
     WCHAR buffer[32];
     EXPECT_EQ(LoadStringW(instance, 97, buffer, 32), 12);
     EXPECT_EQ(std::u16string(buffer), u"NoTerminator");
+    LPCWSTR pointer = nullptr;
+    EXPECT_EQ(LoadStringW(instance, 97, reinterpret_cast<LPWSTR>(&pointer), 0), 12);
+    EXPECT_EQ(pointer, text);
 }
 
 TEST(LoadStringTest, TakesTheEnglishUnitedStatesBlock)
