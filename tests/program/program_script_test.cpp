@@ -444,6 +444,8 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
         EXPECT_EQ(run.status, 0) << c.arguments[0] << ": " << run.err;
         EXPECT_TRUE(run.out.starts_with(c.outStart)) << c.arguments[0] << ": " << run.out;
         EXPECT_EQ(run.err, "") << c.arguments[0];
+    }
+}
 
 // The scripts in examples/, which the README and scripts/run point newcomers
 // to, each play to their end: every "show" is printed, a failed start shows
