@@ -1,5 +1,7 @@
 #include "host/controls/edit_model.h"
 
+#include "host/text/cell_width.h"
+
 #include <algorithm>
 
 namespace host {
@@ -20,6 +22,16 @@ bool PairStartsAt(std::u16string_view text, size_t i)
 
 size_t NextCharacter(std::u16string_view text, size_t i) { return PairStartsAt(text, i) ? i + 2 : i + 1; }
 
+// The cells the character at i takes on the screen; a lone surrogate shows as
+// a mark of one cell.
+size_t CellsAt(std::u16string_view text, size_t i)
+{
+    char32_t c = text[i];
+    if (PairStartsAt(text, i))
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+    return static_cast<size_t>(CellWidth(c));
+}
+
 // The length of the hard break that starts at i, or 0 when none does.
 size_t BreakLengthAt(std::u16string_view text, size_t i)
 {
@@ -37,9 +49,15 @@ void WrapHardLine(std::u16string_view text, size_t start, size_t end, size_t wid
             lines.push_back(EditLine{start, end - start, 0, false});
             return;
         }
+        // As many characters as fit in the width, marks that combine with the
+        // last of them included; at least one, however wide.
         size_t fit = start;
-        for (size_t cells = 0; fit < end && cells < width; ++cells)
-            fit = std::min(NextCharacter(text, fit), end);
+        for (size_t cells = 0; fit < end; fit = std::min(NextCharacter(text, fit), end)) {
+            size_t cellsHere = CellsAt(text, fit);
+            if (cells + cellsHere > width && fit > start)
+                break;
+            cells += cellsHere;
+        }
         if (fit >= end) {
             lines.push_back(EditLine{start, end - start, 0, false});
             return;
@@ -118,7 +136,7 @@ size_t CellCount(std::u16string_view text, size_t from, size_t to)
 {
     size_t cells = 0;
     for (size_t i = from; i < to; i = NextCharacter(text, i))
-        ++cells;
+        cells += CellsAt(text, i);
     return cells;
 }
 
@@ -220,9 +238,15 @@ size_t EditModel::PositionAfter(size_t position) const
 size_t EditModel::PositionInLine(size_t line, size_t column, bool& afterWrap) const
 {
     const EditLine& target = lines_[line];
+    // The last character that starts at or before the column, with the
+    // marks that combine with it.
     size_t position = target.start;
-    for (size_t cells = 0; position < target.End() && cells < column; ++cells)
-        position = std::min(NextCharacter(text_, position), target.End());
+    for (size_t cells = 0; position < target.End(); position = std::min(NextCharacter(text_, position), target.End())) {
+        size_t cellsHere = CellsAt(text_, position);
+        if (cells + cellsHere > column)
+            break;
+        cells += cellsHere;
+    }
     afterWrap = target.wrapped && position == target.End();
     return position;
 }

@@ -3,10 +3,12 @@
 // the keys a person types. edit_control.cpp turns window messages into calls on
 // it; the screen draws from it.
 //
-// Units: one cell of the phone's screen per UTF-16 unit, except that a
-// surrogate pair takes one cell (it is one character on the screen). A lone CR
-// or LF is an ordinary character and takes a cell; only CR LF (and the soft
-// break marker CR CR LF) ends a line, as on the device.
+// Positions count UTF-16 units; the screen measures characters by the cells
+// they take (host/text/cell_width.h): a wide character two, a combining mark
+// none, a surrogate pair as the one character it stands for. Lines wrap by
+// those cells, as the device's control wraps by the width of what it draws.
+// A lone CR or LF is an ordinary character and takes a cell; only CR LF (and
+// the soft break marker CR CR LF) ends a line, as on the device.
 #pragma once
 
 #include "device.h"
@@ -41,8 +43,8 @@ struct EditLayoutRule {
 };
 
 // Splits text into visual lines; always at least one line. A line wraps after
-// the last space that fits in the width (spaces at its end stay on it, however
-// many), or at the width when a word is longer than the width.
+// the last space that fits in the width of cells (spaces at its end stay on
+// it, however many), or at the width when a word is longer than the width.
 std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule);
 // The same into `lines`, replacing what it held; its storage is reused, so a
 // text laid out again at the same size allocates nothing.

@@ -55,7 +55,9 @@ TEST(EditModelTest, WrapsAfterTheLastSpaceThatFits)
 {
     const std::u16string seventy = u"aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffffffff gggggggggg";
     ASSERT_EQ(seventy.size(), 70u);
-    const std::u16string smiles = u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600";
+    const std::u16string letters = u"\U00010400\U00010400\U00010400\U00010400\U00010400";  // one cell each
+    const std::u16string smiles = u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600";     // two cells each
+    const std::u16string accented = u"e\u0301e\u0301e\u0301e\u0301e\u0301";                    // e and a combining acute
     const WrapCase cases[] = {
         // 70 units in 31 cells: three lines, each break after a space.
         {seventy, 31, {{0, 30, 0, true}, {30, 30, 0, true}, {60, 10, 0, false}}},
@@ -69,8 +71,16 @@ TEST(EditModelTest, WrapsAfterTheLastSpaceThatFits)
         {Repeat(u'y', 31), 31, {{0, 31, 0, false}}},
         // Wrapping starts again after each hard break.
         {u"abc def\r\nghi jkl", 5, {{0, 4, 0, true}, {4, 3, 2, false}, {9, 4, 0, true}, {13, 3, 0, false}}},
-        // A surrogate pair is one cell and is never split.
-        {smiles, 4, {{0, 8, 0, true}, {8, 2, 0, false}}},
+        // A surrogate pair is the one character it stands for, never split.
+        {letters, 4, {{0, 8, 0, true}, {8, 2, 0, false}}},
+        {smiles, 5, {{0, 4, 0, true}, {4, 4, 0, true}, {8, 2, 0, false}}},
+        // Wide characters take two cells: one that would overflow goes to the
+        // next line, as a word does, whole.
+        {Repeat(u'\u65E5', 21), 31, {{0, 15, 0, true}, {15, 6, 0, false}}},
+        {u"ab \u65E5\u672C\u65E5", 6, {{0, 3, 0, true}, {3, 3, 0, false}}},
+        // A combining mark takes no cell and stays with its letter.
+        {accented, 4, {{0, 8, 0, true}, {8, 2, 0, false}}},
+        {accented, 5, {{0, 10, 0, false}}},
         // A lone LF is an ordinary character, one cell wide.
         {u"ab\ncd", 3, {{0, 3, 0, true}, {3, 2, 0, false}}},
         // No width, no wrapping.
@@ -454,6 +464,33 @@ TEST(EditModelTest, WrappedLinesNavigateByRow)
     EXPECT_EQ(model.Caret(), 7u);
     model.SetSelection(5, 5);  // set by position: the start of the second row
     EXPECT_EQ(model.CaretCell(), (EditCaretCell{0, 1}));
+}
+
+TEST(EditModelTest, TheCaretStandsInTheCellAfterWhatItFollows)
+{
+    // Typed as a person would: abcdef, Backspace twice, two wide characters,
+    // Backspace once. The text is the same as ever; only the cells differ.
+    EditModel model(kReportStyle, 8, 4);
+    model.SetFocused(true);
+    for (char16_t c : std::u16string(u"abcdef\b\b\u65E5\u672C\b"))
+        model.TypeChar(c);
+    EXPECT_EQ(Shown(model.Text()), Shown(u"abcd\u65E5"));
+    EXPECT_EQ(model.Caret(), 5u);
+    EXPECT_EQ(model.CaretCell(), (EditCaretCell{6, 0}));
+
+    // One more wide character needs 8 of the 7 cells: it goes down whole.
+    model.TypeChar(u'\u672C');
+    EXPECT_EQ(model.LineCount(), 2u) << Shown(model.Lines());
+    EXPECT_EQ(model.CaretCell(), (EditCaretCell{2, 1}));
+    // Up lands on the character under the caret's cell; Down comes back.
+    model.PressKey(VK_UP);
+    EXPECT_EQ(model.Caret(), 2u);
+    EXPECT_EQ(model.CaretCell(), (EditCaretCell{2, 0}));
+    model.PressKey(VK_END);
+    EXPECT_EQ(model.CaretCell(), (EditCaretCell{6, 0}));
+    model.PressKey(VK_DOWN);
+    EXPECT_EQ(model.Caret(), 6u);
+    EXPECT_EQ(model.CaretCell(), (EditCaretCell{2, 1}));
 }
 
 // --- Scrolling and the screen
