@@ -1,10 +1,15 @@
 #include "host/terminal/terminal_events.h"
 
 #include "host/controls/soft_key_bar.h"
+#include "host/terminal/phone_picture.h"
+#include "host/terminal/terminal_layout.h"
 #include "host/windows/kernel_wait.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/real_time_events.h"
+#include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
+
+#include <algorithm>
 
 namespace host {
 
@@ -14,30 +19,52 @@ TerminalEvents::TerminalEvents(KernelWait& kernel, const MonotonicClock& clock, 
 {
 }
 
-std::string TerminalEvents::StatusLine() const
-{
-    PowerSource* power = CurrentPowerSource();
-    std::string line = power ? power->Describe() : "no power source";
-    if (simulated_)
-        line += " | F5 charger, F6/F7 level -/+";
-    return line + " | F1 Refresh, Esc quit";
-}
+namespace {
 
-void TerminalEvents::Draw()
+// Long enough to be seen by someone who looked away to start the program.
+constexpr std::chrono::seconds kLitFor{3};
+constexpr const char* kBroughtForward = "brought forward by a second start";
+
+}  // namespace
+
+void TerminalEvents::Draw(RealTime now)
 {
+    WindowManager& windows = Windows();
+    if (RemoteActivations() != requestsShown_) {
+        requestsShown_ = RemoteActivations();
+        litUntil_ = now + kLitFor;
+    }
+    if (litUntil_ && now >= *litUntil_)
+        litUntil_.reset();
     // A window brought to the front is drawn afresh, changed or not.
-    bool repaint = Windows().activations != activationsShown_;
-    activationsShown_ = Windows().activations;
-    screen_.Show(PaintPhone(PictureOptions{StatusLine(), screen_.Unicode()}), repaint);
+    bool repaint = windows.activations != activationsShown_;
+    activationsShown_ = windows.activations;
+
+    PowerSource* power = CurrentPowerSource();
+    TerminalText text;
+    text.power = power ? power->Describe() : "no power source";
+    text.batteryKeys = simulated_ != nullptr;
+    text.unicode = screen_.Unicode();
+    text.lit = litUntil_.has_value();
+    if (text.lit)
+        text.notice = kBroughtForward;
+    screen_.Show(LayOutTerminal(PaintPhone(PictureOptions{screen_.Unicode()}), text, screen_.Size()), repaint);
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
 {
     // Called only when the program has nothing left to do: the moment to
     // bring the screen up to date, then sleep.
-    Draw();
+    RealTime now = std::chrono::steady_clock::now();
+    Draw(now);
+    std::optional<std::chrono::milliseconds> timeout = RealTimeUntil(clock_, deadlineMs);
+    if (litUntil_) {
+        // Rounded up, so the wait does not end just before the light goes out.
+        auto lit = std::chrono::ceil<std::chrono::milliseconds>(*litUntil_ - now);
+        timeout = timeout ? std::min(*timeout, lit) : lit;
+    }
     int input = screen_.InputFd();
-    kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(&input, 1));
+    kernel_.Wait(timeout, std::span<const int>(&input, 1));
     // Read whether or not poll saw the terminal: a resize interrupts the wait
     // and arrives as a key.
     for (const TerminalKey& key : screen_.ReadKeys())

@@ -1,7 +1,9 @@
 // Interactive use in a terminal: the program's idle time is spent in one
 // kernel wait on the terminal, the timer's deadline, the stop signals and the
 // copies' registry; each key becomes the device's input, and the screen is
-// redrawn when what it shows has changed.
+// redrawn when what it shows has changed. When another start brings this copy
+// to the front, the frame is lit for a few seconds, ended by the same wait's
+// deadline.
 #pragma once
 
 #include "host/device/device_clock.h"
@@ -10,6 +12,9 @@
 #include "host/power/simulated_battery.h"
 #include "host/terminal/terminal_screen.h"
 #include "host/windows/kernel_wait.h"
+
+#include <chrono>
+#include <optional>
 
 namespace host {
 
@@ -20,15 +25,18 @@ public:
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
 private:
-    void Draw();
+    using RealTime = std::chrono::steady_clock::time_point;
+
+    void Draw(RealTime now);
     void Handle(const TerminalKey& key);
-    std::string StatusLine() const;
 
     KernelWait& kernel_;
     const MonotonicClock& clock_;
     TerminalScreen& screen_;
     SimulatedBattery* simulated_;
     uint64_t activationsShown_ = 0;
+    uint64_t requestsShown_ = 0;
+    std::optional<RealTime> litUntil_;
 };
 
 }  // namespace host

@@ -17,17 +17,31 @@ struct TerminalScreen::Private {
 
 namespace {
 
-attr_t AttributeOf(CellStyle style)
+constexpr short kLitPair = 1;
+
+// Reverse video for the phone's bars; the lit frame in colour where the
+// terminal has colours, bold where it has not.
+void AttributesOf(CellStyle style, bool colours, attr_t& attributes, short& pair)
 {
+    pair = 0;
     switch (style) {
     case CellStyle::Inverse:
-        return A_REVERSE;
+        attributes = A_REVERSE;
+        return;
     case CellStyle::Dim:
-        return A_DIM;
+        attributes = A_DIM;
+        return;
+    case CellStyle::Lit:
+        attributes = A_BOLD;
+        if (colours)
+            pair = kLitPair;
+        else
+            attributes |= A_REVERSE;
+        return;
     case CellStyle::Plain:
         break;
     }
-    return A_NORMAL;
+    attributes = A_NORMAL;
 }
 
 }  // namespace
@@ -60,6 +74,11 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     // Keys are read at the next wait anyway, and an update is a few cells.
     typeahead(-1);
     curs_set(0);
+    if (has_colors() && start_color() == OK) {
+        colours_ = true;
+        short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
+        init_pair(kLitPair, COLOR_YELLOW, background);
+    }
 }
 
 TerminalScreen::~TerminalScreen()
@@ -128,6 +147,8 @@ std::vector<TerminalKey> TerminalScreen::ReadKeys()
     return keys;
 }
 
+TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
+
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
 {
     bool full = repaint || resized_;
@@ -139,12 +160,26 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
     int lines = LINES, columns = COLS;
     for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
         const PictureRow& row = picture.rows[r];
+        auto mark = row.marks.begin();
         for (size_t c = 0; c < row.text.size() && static_cast<int>(c) < columns; c++) {
-            wchar_t text[2] = {static_cast<wchar_t>(row.text[c]), 0};
-            if (!unicode_ && row.text[c] >= 0x80)
-                text[0] = L'?';
+            // Each character goes to its own cell, so the picture's layout
+            // holds even where the terminal measures a character otherwise.
+            char32_t here = row.text[c];
+            wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(here), 0};
+            size_t length = 1;
+            for (; mark != row.marks.end() && mark->column == static_cast<int>(c); ++mark)
+                if (length < CCHARW_MAX)
+                    text[length++] = static_cast<wchar_t>(mark->mark);
+            text[length] = 0;
+            if (here == PictureRow::kCovered || (here == U' ' && row.styles[c] == CellStyle::Plain && length == 1))
+                continue;  // the wide character before it, or what erase left
+            if (!unicode_ && here >= 0x80)
+                text[0] = L'?', text[1] = 0;
+            attr_t attributes = A_NORMAL;
+            short pair = 0;
+            AttributesOf(row.styles[c], colours_, attributes, pair);
             cchar_t cell;
-            setcchar(&cell, text, AttributeOf(row.styles[c]), 0, nullptr);
+            setcchar(&cell, text, attributes, pair, nullptr);
             mvadd_wch(static_cast<int>(r), static_cast<int>(c), &cell);
         }
     }

@@ -1,8 +1,9 @@
-// The terminal as the phone's screen, through ncursesw: draws a picture of
-// the phone and reads the keys a person presses.
+// The terminal as the phone's screen, through ncursesw: draws a picture the
+// size of the terminal and reads the keys a person presses.
 #pragma once
 
-#include "host/terminal/phone_picture.h"
+#include "host/terminal/cell_canvas.h"
+#include "host/terminal/terminal_layout.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -38,6 +39,9 @@ public:
     // Keys typed so far; never blocks.
     std::vector<TerminalKey> ReadKeys();
 
+    // The terminal's size now (it follows resizes as they are read).
+    TerminalSize Size() const;
+
     // Draws the picture if it differs from what is on the terminal, or
     // everything afresh when `repaint` is set. Clips to the terminal's size.
     void Show(const PhonePicture& picture, bool repaint);
@@ -49,6 +53,7 @@ private:
     struct Private;
     Private* private_;
     bool unicode_ = false;
+    bool colours_ = false;
     PhonePicture shown_;
     bool resized_ = true;
     uint64_t draws_ = 0;

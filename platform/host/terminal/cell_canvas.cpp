@@ -1,0 +1,247 @@
+#include "host/terminal/cell_canvas.h"
+
+#include "host/text/cell_width.h"
+#include "host/text/text_codec.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+// A cell shows a character and a few marks on it; more than a terminal cell
+// holds would be lost there anyway.
+constexpr size_t kMarksPerCell = 4;
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
+
+void AppendUtf16(std::u16string& out, char32_t c)
+{
+    if (c >= 0x10000) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
+}  // namespace
+
+std::string PhonePicture::Text() const
+{
+    std::string out;
+    for (const PictureRow& row : rows) {
+        std::u16string units;
+        auto mark = row.marks.begin();
+        for (size_t c = 0; c < row.text.size(); c++) {
+            if (row.text[c] != PictureRow::kCovered)
+                AppendUtf16(units, row.text[c]);
+            for (; mark != row.marks.end() && mark->column == static_cast<int>(c); ++mark)
+                AppendUtf16(units, mark->mark);
+        }
+        std::string line = Utf16ToUtf8(units);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+Canvas::Canvas(int columns, int rows, bool unicode) : columns_(std::max(columns, 0)), unicode_(unicode)
+{
+    picture_.rows.resize(static_cast<size_t>(std::max(rows, 0)));
+    for (PictureRow& row : picture_.rows) {
+        row.text.assign(static_cast<size_t>(columns_), U' ');
+        row.styles.assign(static_cast<size_t>(columns_), CellStyle::Plain);
+    }
+}
+
+void Canvas::Clear(int row, int column)
+{
+    // A wide character loses both its cells when either is drawn over.
+    PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
+    auto at = [&](int c) -> char32_t& { return cells.text[static_cast<size_t>(c)]; };
+    bool secondHalf = at(column) == PictureRow::kCovered && column > 0;
+    if (secondHalf)
+        at(column - 1) = U' ';
+    if (column + 1 < columns_ && at(column + 1) == PictureRow::kCovered)
+        at(column + 1) = U' ';
+    if (!cells.marks.empty())
+        std::erase_if(cells.marks, [&](const CellMark& mark) {
+            return mark.column == column || (secondHalf && mark.column == column - 1);
+        });
+}
+
+int Canvas::Put(int row, int column, char32_t c, CellStyle style)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF)
+        c = unicode_ ? U'\u25A1' : U'?';
+    else if (IsSurrogate(c))
+        c = unicode_ ? U'\uFFFD' : U'?';
+    int cells = CellWidth(c);
+    if (!unicode_ && c >= 0x80) {
+        // Without the characters, each cell the text takes shows a '?', so
+        // what follows stays where it belongs.
+        for (int i = 0; i < cells; i++)
+            Put(row, column + i, U'?', style);
+        return cells;
+    }
+    if (cells == 0 || row < 0 || row >= Rows() || column < 0 || column >= columns_)
+        return cells;
+    PictureRow& line = picture_.rows[static_cast<size_t>(row)];
+    if (cells == 2 && column + 1 >= columns_) {
+        c = U' ';
+        cells = 1;
+    }
+    for (int i = 0; i < cells; i++)
+        Clear(row, column + i);
+    line.text[static_cast<size_t>(column)] = c;
+    line.styles[static_cast<size_t>(column)] = style;
+    if (cells == 2) {
+        line.text[static_cast<size_t>(column) + 1] = PictureRow::kCovered;
+        line.styles[static_cast<size_t>(column) + 1] = style;
+    }
+    return cells;
+}
+
+int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style, int width)
+{
+    int limit = width < 0 ? std::numeric_limits<int>::max() : width;
+    int used = 0;
+    int last = -1;  // the column of the last character written, for its marks
+    for (char32_t c : text) {
+        int cells = IsSurrogate(c) || c > 0x10FFFF ? 1 : CellWidth(c);
+        if (cells == 0) {
+            if (unicode_ && last >= 0 && row >= 0 && row < Rows() && last < columns_) {
+                PictureRow& here = picture_.rows[static_cast<size_t>(row)];
+                auto marks = std::count_if(here.marks.begin(), here.marks.end(),
+                                           [&](const CellMark& mark) { return mark.column == last; });
+                if (static_cast<size_t>(marks) < kMarksPerCell) {
+                    auto after = std::upper_bound(here.marks.begin(), here.marks.end(), last,
+                                                  [](int value, const CellMark& mark) { return value < mark.column; });
+                    here.marks.insert(after, CellMark{last, c});
+                }
+            }
+            continue;
+        }
+        if (used + cells > limit || (width < 0 && column + used >= columns_))
+            break;
+        last = column + used;
+        used += Put(row, last, c, style);
+    }
+    return used;
+}
+
+void Canvas::Fill(int top, int left, int bottom, int right, CellStyle style)
+{
+    for (int row = top; row < bottom; row++)
+        for (int column = left; column < right; column++)
+            Put(row, column, U' ', style);
+}
+
+void Canvas::Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners)
+{
+    if (bottom - top < 2 || right - left < 2)
+        return;
+    bool round = corners == BoxCorners::Round;
+    char32_t horizontal = unicode_ ? U'\u2500' : U'-', vertical = unicode_ ? U'\u2502' : U'|';
+    for (int c = left + 1; c < right - 1; c++) {
+        Put(top, c, horizontal, style);
+        Put(bottom - 1, c, horizontal, style);
+    }
+    for (int r = top + 1; r < bottom - 1; r++) {
+        Put(r, left, vertical, style);
+        Put(r, right - 1, vertical, style);
+    }
+    Put(top, left, !unicode_ ? U'+' : round ? U'\u256D' : U'\u250C', style);
+    Put(top, right - 1, !unicode_ ? U'+' : round ? U'\u256E' : U'\u2510', style);
+    Put(bottom - 1, left, !unicode_ ? U'+' : round ? U'\u2570' : U'\u2514', style);
+    Put(bottom - 1, right - 1, !unicode_ ? U'+' : round ? U'\u256F' : U'\u2518', style);
+}
+
+void Canvas::SetCursor(int row, int column)
+{
+    if (row >= 0 && row < Rows() && column >= 0 && column < columns_)
+        picture_.cursor = PictureCursor{row, column};
+}
+
+int CellsOf(std::u32string_view text)
+{
+    int cells = 0;
+    for (char32_t c : text)
+        cells += IsSurrogate(c) || c > 0x10FFFF ? 1 : CellWidth(c);
+    return cells;
+}
+
+std::u32string Decode(std::u16string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::u32string DecodeUtf8(std::string_view text)
+{
+    if (auto units = Utf8ToUtf16(text))
+        return Decode(*units);
+    std::u32string out;
+    for (unsigned char byte : text)
+        out.push_back(byte < 0x80 ? byte : U'\uFFFD');
+    return out;
+}
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width)
+{
+    width = std::max(width, 1);
+    std::vector<std::u32string> lines(1);
+    std::u32string word;
+    auto flushWord = [&] {
+        while (!word.empty()) {
+            std::u32string& line = lines.back();
+            int needed = CellsOf(word) + (line.empty() ? 0 : 1);
+            if (CellsOf(line) + needed <= width) {
+                if (!line.empty())
+                    line.push_back(U' ');
+                line += word;
+                word.clear();
+            } else if (line.empty()) {
+                // A word wider than a line: as much as fits, the rest below.
+                size_t cut = 0;
+                for (int cells = 0; cut < word.size(); cut++) {
+                    int here = CellsOf(std::u32string_view(&word[cut], 1));
+                    if (cells + here > width && cut > 0)
+                        break;
+                    cells += here;
+                }
+                line = word.substr(0, cut);
+                word.erase(0, cut);
+                lines.emplace_back();
+            } else {
+                lines.emplace_back();
+            }
+        }
+    };
+    for (char32_t c : text) {
+        if (c == U'\r')
+            continue;
+        if (c == U' ' || c == U'\n') {
+            flushWord();
+            if (c == U'\n')
+                lines.emplace_back();
+        } else {
+            word.push_back(c);
+        }
+    }
+    flushWord();
+    if (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+}  // namespace host

@@ -1,0 +1,96 @@
+// A picture in character cells and the canvas that draws it: characters
+// take the cells host/text/cell_width.h gives (a wide one two, a combining
+// mark none, in the cell before it), and whatever falls outside is left out.
+// Both the phone's screen and the terminal around it are drawn on one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class CellStyle : unsigned char { Plain, Inverse, Dim, Lit };
+
+// A combining mark drawn in the cell of the character before it.
+struct CellMark {
+    int column = 0;
+    char32_t mark = 0;
+    bool operator==(const CellMark&) const = default;
+};
+
+struct PictureRow {
+    // One character a cell; kCovered in the cell that a wide character
+    // before it also takes.
+    static constexpr char32_t kCovered = 0;
+
+    std::u32string text;
+    std::vector<CellStyle> styles;  // one a cell of text
+    std::vector<CellMark> marks;    // in column order
+
+    bool operator==(const PictureRow&) const = default;
+};
+
+struct PictureCursor {
+    int row = 0;
+    int column = 0;
+    bool operator==(const PictureCursor&) const = default;
+};
+
+struct PhonePicture {
+    std::vector<PictureRow> rows;
+    std::optional<PictureCursor> cursor;
+    bool operator==(const PhonePicture&) const = default;
+
+    // The rows as plain text, one a line, without the spaces they end in
+    // (for tests and captures).
+    std::string Text() const;
+};
+
+enum class BoxCorners { Square, Round };
+
+// Draws into a picture of a fixed size.
+class Canvas {
+public:
+    Canvas(int columns, int rows, bool unicode);
+
+    int Columns() const { return columns_; }
+    int Rows() const { return static_cast<int>(picture_.rows.size()); }
+    bool Unicode() const { return unicode_; }
+
+    // One character into one cell (two when wide; a wide one that does not
+    // fit shows as a space). A character that the cell would not show (a
+    // control character, half a surrogate pair) shows as a mark, as a font
+    // without the glyph would. Returns the cells taken.
+    int Put(int row, int column, char32_t c, CellStyle style);
+    // Text from a cell on, combining marks in the cell before them; stops at
+    // `width` cells (or the picture's edge). Returns the cells taken.
+    int Write(int row, int column, std::u32string_view text, CellStyle style, int width = -1);
+    void Fill(int top, int left, int bottom, int right, CellStyle style);
+    // A frame on the edge cells of [top, bottom) x [left, right): box-drawing
+    // lines, or - | + without Unicode.
+    void Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners);
+    void SetCursor(int row, int column);
+
+    PhonePicture Take() { return std::move(picture_); }
+
+private:
+    void Clear(int row, int column);
+
+    int columns_;
+    bool unicode_;
+    PhonePicture picture_;
+};
+
+// Text's display cells, marks included (for centring and fitting).
+int CellsOf(std::u32string_view text);
+// UTF-16 or UTF-8 to code points; an unpaired surrogate stays as it is (the
+// canvas shows it as a mark), bytes that are not UTF-8 become U+FFFD.
+std::u32string Decode(std::u16string_view text);
+std::u32string DecodeUtf8(std::string_view text);
+// Text split into lines of at most `width` cells, after spaces where it can
+// be (a longer word is cut); LF, or CR LF, ends a line too.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+
+}  // namespace host

@@ -1,0 +1,166 @@
+#include "host/terminal/terminal_layout.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+constexpr int kFrame = 1;       // cells of frame on each side of the screen
+constexpr int kLinesBelow = 2;  // the power line and at least one line of keys
+constexpr int kMostHelpLines = 3;
+
+struct HelpItem {
+    std::u32string_view full;
+    std::u32string_view brief;
+    bool batteryKey;
+};
+
+constexpr HelpItem kHelp[] = {
+    {U"Esc quit", U"Esc quit", false},
+    {U"F1/F2 soft keys", U"F1/F2 keys", false},
+    {U"F5 charger", U"F5 AC", true},
+    {U"F6/F7 level -/+", U"F6/F7 -/+", true},
+};
+
+TerminalSize PhoneSize(const PhonePicture& phone)
+{
+    return TerminalSize{phone.rows.empty() ? 0 : static_cast<int>(phone.rows[0].text.size()),
+                        static_cast<int>(phone.rows.size())};
+}
+
+// Items joined into lines of at most width cells; empty when they need more
+// than `most` lines.
+std::vector<std::u32string> JoinInLines(const std::vector<std::u32string_view>& items, std::u32string_view separator,
+                                        int width, int most)
+{
+    std::vector<std::u32string> lines;
+    for (std::u32string_view item : items) {
+        int cells = CellsOf(item);
+        if (cells > width)
+            return {};
+        if (!lines.empty() && CellsOf(lines.back()) + CellsOf(separator) + cells <= width) {
+            lines.back() += separator;
+            lines.back() += item;
+        } else {
+            if (static_cast<int>(lines.size()) == most)
+                return {};
+            lines.emplace_back(item);
+        }
+    }
+    return lines;
+}
+
+// The line cut to width cells, with an ellipsis when anything was left out.
+std::u32string Shortened(std::u32string line, int width, bool unicode)
+{
+    if (CellsOf(line) <= width)
+        return line;
+    std::u32string_view more = unicode ? U"\u2026" : U"...";
+    int room = std::max(0, width - CellsOf(more));
+    std::u32string cut;
+    for (char32_t c : line) {
+        if (CellsOf(cut) + CellsOf(std::u32string_view(&c, 1)) > room)
+            break;
+        cut.push_back(c);
+    }
+    return cut + std::u32string(more.substr(0, static_cast<size_t>(std::max(0, width - CellsOf(cut)))));
+}
+
+void WriteCentred(Canvas& canvas, int row, std::u32string_view line, CellStyle style)
+{
+    int cells = CellsOf(line);
+    canvas.Write(row, std::max(0, (canvas.Columns() - cells) / 2), line, style, canvas.Columns());
+}
+
+PhonePicture TooSmall(TerminalSize needed, TerminalSize terminal, bool unicode)
+{
+    Canvas canvas(terminal.columns, terminal.rows, unicode);
+    std::u32string size = DecodeUtf8(std::to_string(needed.columns)) + (unicode ? U"\u00D7" : U"x") +
+                          DecodeUtf8(std::to_string(needed.rows));
+    // One line where it fits; wrapped over the rows there are; at the least,
+    // the size.
+    std::vector<std::u32string> lines;
+    for (std::u32string notice : {U"make the terminal at least " + size, U"at least " + size, size}) {
+        lines = WrapText(notice, terminal.columns);
+        if (static_cast<int>(lines.size()) <= terminal.rows)
+            break;
+    }
+    int top = std::max(0, (terminal.rows - static_cast<int>(lines.size())) / 2);
+    for (size_t i = 0; i < lines.size(); i++)
+        WriteCentred(canvas, top + static_cast<int>(i), lines[i], CellStyle::Plain);
+    return canvas.Take();
+}
+
+}  // namespace
+
+TerminalSize NeededTerminal(TerminalSize phone)
+{
+    return TerminalSize{phone.columns + 2 * kFrame, phone.rows + 2 * kFrame + kLinesBelow};
+}
+
+std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, int lines)
+{
+    std::u32string_view separator = unicode ? U" \u00B7 " : U" | ";
+    for (bool full : {true, false}) {
+        std::vector<std::u32string_view> items;
+        for (const HelpItem& item : kHelp)
+            if (batteryKeys || !item.batteryKey)
+                items.push_back(full ? item.full : item.brief);
+        // Shortened, and then with fewer keys, until it fits; quit is first
+        // and so the last to go.
+        for (; !items.empty(); items.pop_back()) {
+            std::vector<std::u32string> joined = JoinInLines(items, separator, width, lines);
+            if (!joined.empty())
+                return joined;
+            if (full)
+                break;
+        }
+    }
+    return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
+}
+
+PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
+{
+    const TerminalSize screen = PhoneSize(phone);
+    const TerminalSize needed = NeededTerminal(screen);
+    if (terminal.columns < needed.columns || terminal.rows < needed.rows)
+        return TooSmall(needed, terminal, text.unicode);
+
+    int framedRows = screen.rows + 2 * kFrame, framedColumns = screen.columns + 2 * kFrame;
+    int helpRoom = std::min(kMostHelpLines, terminal.rows - framedRows - 1);
+    std::vector<std::u32string> help = KeyHelp(text.batteryKeys, text.unicode, terminal.columns, helpRoom);
+    int height = framedRows + 1 + static_cast<int>(help.size());
+    int top = (terminal.rows - height) / 2, left = (terminal.columns - framedColumns) / 2;
+
+    Canvas canvas(terminal.columns, terminal.rows, text.unicode);
+    CellStyle frame = text.lit ? CellStyle::Lit : CellStyle::Plain;
+    canvas.Box(top, left, top + framedRows, left + framedColumns, frame, BoxCorners::Round);
+    for (int r = 0; r < screen.rows; r++) {
+        const PictureRow& row = phone.rows[static_cast<size_t>(r)];
+        int y = top + kFrame + r, x = left + kFrame;
+        auto mark = row.marks.begin();
+        for (int c = 0; c < screen.columns; c++) {
+            char32_t here = row.text[static_cast<size_t>(c)];
+            if (here == PictureRow::kCovered)
+                continue;
+            std::u32string cell(1, here);
+            for (; mark != row.marks.end() && mark->column == c; ++mark)
+                cell.push_back(mark->mark);
+            canvas.Write(y, x + c, cell, row.styles[static_cast<size_t>(c)]);
+        }
+    }
+    if (phone.cursor)
+        canvas.SetCursor(top + kFrame + phone.cursor->row, left + kFrame + phone.cursor->column);
+
+    int row = top + framedRows;
+    if (!text.notice.empty())
+        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.notice), terminal.columns, text.unicode), CellStyle::Lit);
+    else
+        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.power), terminal.columns, text.unicode), CellStyle::Plain);
+    for (const std::u32string& line : help)
+        WriteCentred(canvas, ++row, line, CellStyle::Dim);
+    return canvas.Take();
+}
+
+}  // namespace host
