@@ -16,7 +16,8 @@ start() {
 
 start main --device-power simulated
 check "the screen shows the title" main shows main "Pellworth 0.7"
-check "the status line names the simulated battery and its keys" main shows main "simulated battery, on battery: 80% | F5 charger"
+check "the power line names the simulated battery" main shows main "simulated battery, on battery: 80%"
+check "the key help names its keys, quit first" main shows main "Esc quit · F1/F2 soft keys · F5 charger"
 check "the report is in the view" main shows main " battery level : 80%"
 check "the first report has a start level of 0" main shows main "start level : 0%"
 check "the left soft key reads Refresh" main shows main " Refresh"
@@ -37,12 +38,35 @@ check "a second start ends at once with 0" second exits second 0
 check "the first copy still shows its report" main shows main " charging  level : 80%"
 check "the second start drew nothing" second gone second "Pellworth"
 check "the second start says it handed over to the running copy" second shows second "this start ends here"
+check "the first copy shows that it was brought forward" main shows main "brought forward by a second start"
+check "a few seconds later the power line is back" main shows main "simulated battery, on charger: 80%"
+check "and the notice is gone" main gone main "brought forward"
 
-tm resize-window -t main -x 10 -y 4
-sleep 0.3
-check "a tiny terminal shows what fits" main shows main " Pellworth"
-tm resize-window -t main -x 60 -y 20
-check "back to full size, the whole screen is there again" main shows main " Refresh"
+# Wide characters take two cells, on the screen and for the caret; the text
+# is what was typed.
+tm send-keys -t main F1 Home abcdef BSpace BSpace 日本 BSpace
+check "wide characters show in the view, in their cells" main shows main "│abcd日this guess gets"
+# caret_at NAME TEXT CELLS: within five seconds the caret is CELLS cells into
+# the screen's row that shows TEXT (counted from inside the frame's left edge).
+caret_at() {
+  local row line prefix expected actual
+  for _ in $(seq 50); do
+    row=$(screen "$1" | grep -nF -- "$2" | head -1 | cut -d: -f1)
+    if [ -n "$row" ]; then
+      line=$(screen "$1" | sed -n "${row}p")
+      prefix=${line%%│*}
+      expected="$((${#prefix} + 1 + $3)),$((row - 1))"
+      actual=$(tm display-message -p -t "$1" '#{cursor_x},#{cursor_y}')
+      [ "$actual" = "$expected" ] && return 0
+    fi
+    sleep 0.1
+  done
+  echo "  caret at ${actual:-?}, expected ${expected:-?} (column,row)"
+  return 1
+}
+check "the caret stands after the wide character, six cells in" main caret_at main "abcd日this" 6
+tm send-keys -t main Home
+check "Home takes the caret to the row's first cell" main caret_at main "abcd日this" 0
 
 tm send-keys -t main Escape
 check "Esc closes the program with exit code 0" main exits main 0

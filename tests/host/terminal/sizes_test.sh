@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The program started in the smallest terminal it must cope with (10 by 4)
-# and in a very large one (300 by 100), and moved between the two: it draws
-# what fits, keeps running and closes with 0. tmux runs it, as in
-# screen_test.sh.
+# The program in terminals of every kind of size: each must show the whole
+# phone, or a notice of the size it needs, and come back whole when it has
+# the room, its text as it was. tmux runs it, as in screen_test.sh.
 #   sizes_test.sh PROGRAM
 set -u
 program=$1
@@ -18,27 +17,53 @@ start() {
 running() { sleep 0.3; [ ! -s "$work/$1.exit" ]; }
 # size NAME COLUMNS ROWS: the pane really has that size.
 size() { [ "$(tm display-message -p -t "$1" '#{pane_width}x#{pane_height}')" = "$2x$3" ]; }
+# whole NAME: the phone from its frame's top to its bottom, the power line
+# and the key help, quit first.
+whole() {
+  local picture
+  for _ in $(seq 50); do
+    picture=$(screen "$1")
+    if grep -q '╭─*╮' <<<"$picture" && grep -q '╰─*╯' <<<"$picture" &&
+      grep -qF '│ Pellworth 0.7' <<<"$picture" && grep -qF 'Refresh' <<<"$picture" &&
+      grep -qF 'simulated battery, on battery:' <<<"$picture" && grep -qE '^ *Esc quit' <<<"$picture"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+notice() { says "$1" "make the terminal at least 34×20" && gone "$1" "Pellworth"; }
 
-start tiny 10 4
-check "the tiny terminal is 10 by 4" tiny size tiny 10 4
-check "started at 10 by 4, the title shows" tiny shows tiny " Pellworth"
-check "started at 10 by 4, the program keeps running" tiny running tiny
-tm send-keys -t tiny F1 F5 F7
-check "keys at 10 by 4 do no harm" tiny running tiny
-tm send-keys -t tiny Escape
-check "Esc at 10 by 4 closes with 0" tiny exits tiny 0
+# columns rows what-it-shows
+sizes="200 60 whole
+80 24 whole
+40 12 notice
+10 4 notice"
 
-start large 300 100
-check "the large terminal is 300 by 100" large size large 300 100
-check "started at 300 by 100, the report shows" large shows large " battery level : 80%"
-check "the phone's screen keeps its own size: the note wraps as on the phone" large shows large "this guess gets"
-check "the soft-key bar shows" large shows large " Refresh"
-tm resize-window -t large -x 10 -y 4
-check "shrunk to 10 by 4, the title shows" large shows large " Pellworth"
-tm resize-window -t large -x 300 -y 100
-check "grown back to 300 by 100, the report is whole again" large shows large " time left: "
-check "the resized program keeps running" large running large
-tm send-keys -t large Escape
-check "Esc at 300 by 100 closes with 0" large exits large 0
+while read -r columns rows shows; do
+  name=t${columns}x$rows
+  start "$name" "$columns" "$rows"
+  check "the terminal is $columns by $rows" "$name" size "$name" "$columns" "$rows"
+  check "started at $columns by $rows, it shows the $shows" "$name" "$shows" "$name"
+  tm resize-window -t "$name" -x 80 -y 24
+  check "from $columns by $rows to 80 by 24, the whole phone" "$name" whole "$name"
+  tm send-keys -t "$name" Home kept
+  check "typed at 80 by 24, the text shows" "$name" shows "$name" "keptthis guess gets"
+  tm resize-window -t "$name" -x "$columns" -y "$rows"
+  check "back at $columns by $rows, the $shows again" "$name" "$shows" "$name"
+  tm send-keys -t "$name" F5 F7 F2
+  check "keys at $columns by $rows do no harm" "$name" running "$name"
+  tm resize-window -t "$name" -x 80 -y 24
+  check "at 80 by 24 again, the text typed is still there" "$name" shows "$name" "keptthis guess gets"
+  check "and the keys pressed meanwhile took effect" "$name" shows "$name" "simulated battery, on charger: 81%"
+  tm send-keys -t "$name" Escape
+  check "Esc closes it with 0" "$name" exits "$name" 0
+done <<<"$sizes"
+
+# The full key help at the usual size: one line, nothing cut.
+start usual 80 24
+check "at 80 by 24 the whole key help shows" usual shows usual "Esc quit · F1/F2 soft keys · F5 charger · F6/F7 level -/+"
+tm send-keys -t usual Escape
+check "Esc closes it with 0" usual exits usual 0
 
 finish

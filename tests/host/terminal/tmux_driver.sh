@@ -31,6 +31,15 @@ shows() {
   done
   return 1
 }
+# says NAME TEXT: the text appears within five seconds, however it is wrapped:
+# the screen's words are taken one space apart.
+says() {
+  for _ in $(seq 50); do
+    screen "$1" | tr -s ' \n' '  ' | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # gone NAME TEXT: the text leaves the screen within five seconds.
 gone() {
   for _ in $(seq 50); do
