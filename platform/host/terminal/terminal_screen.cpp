@@ -151,15 +151,24 @@ TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
 
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
 {
-    bool full = repaint || resized_;
+    bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
     if (!full && picture == shown_)
         return;
-    if (full)
+    if (full) {
         clearok(curscr, TRUE);
-    erase();
+        erase();
+    }
+    // Only the rows that changed are drawn again: a tick rewrites a line or
+    // two of the report, and the terminal hears of nothing else.
     int lines = LINES, columns = COLS;
     for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
         const PictureRow& row = picture.rows[r];
+        if (!full) {
+            if (row == shown_.rows[r])
+                continue;
+            move(static_cast<int>(r), 0);
+            clrtoeol();
+        }
         auto mark = row.marks.begin();
         for (size_t c = 0; c < row.text.size() && static_cast<int>(c) < columns; c++) {
             // Each character goes to its own cell, so the picture's layout
@@ -172,7 +181,7 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
                     text[length++] = static_cast<wchar_t>(mark->mark);
             text[length] = 0;
             if (here == PictureRow::kCovered || (here == U' ' && row.styles[c] == CellStyle::Plain && length == 1))
-                continue;  // the wide character before it, or what erase left
+                continue;  // the wide character before it, or a blank cell the row was cleared to
             if (!unicode_ && here >= 0x80)
                 text[0] = L'?', text[1] = 0;
             attr_t attributes = A_NORMAL;
