@@ -4,9 +4,29 @@
 #include "host/device/host_device.h"
 #include "host/power/power_source.h"
 #include "host/windows/message_queue.h"
+#include "host/windows/kernel_wait.h"
 #include "host/windows/window_manager.h"
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace host {
+
+void PrepareProcess()
+{
+    HoldStopSignals();
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, as the lower ones are open.
+        int opened = open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd)
+            close(opened);
+    }
+}
 
 void StartDevice()
 {

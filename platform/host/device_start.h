@@ -4,6 +4,14 @@
 
 namespace host {
 
+// The process made ready before anything else runs: stop signals held for
+// the kernel wait, SIGPIPE ignored (a write to a closed pipe fails with
+// EPIPE, which the writer reports), and standard input, output and error
+// open. One that was closed is given /dev/null for reading only, so that
+// writes to it still fail (EBADF) and no file the device opens later can
+// take its number.
+void PrepareProcess();
+
 // The device as it is switched on: a fresh window system with the device's
 // own classes (the edit control, the soft-key bar, the message box). The
 // start-up code calls it once, before the program runs.

@@ -22,6 +22,7 @@
 #include "host/windows/real_time_events.h"
 #include "host/windows/remote_windows.h"
 
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr int kDeviceErrorStatus = 2;
+// The run was ended because its output could not be written.
+constexpr int kOutputErrorStatus = 3;
 
 std::unique_ptr<host::PowerSource> ChosenPowerSource(const host::DeviceOptions& options, const host::DeviceClock& clock)
 {
@@ -105,6 +108,14 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
     int exitCode = RunWith(player, instance, options);
+    if (auto error = player.OutputError()) {
+        std::cerr << "pellworth: device: standard output cannot be written ("
+                  << (*error ? std::strerror(*error) : "no reason given") << "); the run was ended";
+        if (auto line = player.UnplayedLine())
+            std::cerr << " before line " << *line << " of the script";
+        std::cerr << "\n";
+        return kOutputErrorStatus;
+    }
     if (auto copy = host::CopyAskedToFront())
         std::cerr << "pellworth: device: brought the running copy (process " << *copy
                   << ") to the front; the rest of the script was not played\n";
@@ -203,6 +214,8 @@ bool OpenRegistry(const host::DeviceOptions& options)
 
 int main(int argc, char** argv)
 {
+    // First of all, so that no stop signal finds the process unprepared.
+    host::PrepareProcess();
     auto parsed = host::ParseDeviceOptions(argc, argv);
     if (auto* error = std::get_if<host::OptionsError>(&parsed)) {
         std::cerr << "pellworth: " << error->message << "\nTry 'pellworth --help'.\n";

@@ -8,8 +8,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -50,12 +53,23 @@ public:
     }
 
     // Any run: the arguments as given, standard input from `input`.
+    // `childSetUp` runs in the new process just before the program starts,
+    // its output already sent to the files (to send it elsewhere instead).
     static std::unique_ptr<Copy> Run(const fs::path& runtime, const std::vector<std::string>& arguments,
-                                     const std::string& input = "/dev/null")
+                                     const std::string& input = "/dev/null",
+                                     const std::function<void()>& childSetUp = {})
     {
         auto copy = std::unique_ptr<Copy>(new Copy(NextBase(runtime)));
-        copy->Start(runtime, arguments, input);
+        copy->Start(runtime, arguments, input, childSetUp);
         return copy;
+    }
+
+    // A script written to a file of the runtime folder, for Run.
+    static fs::path ScriptFile(const fs::path& runtime, const std::string& name, const std::string& script)
+    {
+        fs::path file = runtime / (name + ".script");
+        std::ofstream(file) << script;
+        return file;
     }
 
     ~Copy()
@@ -94,7 +108,8 @@ private:
         return runtime / ("copy" + std::to_string(serial++));
     }
 
-    void Start(const fs::path& runtime, const std::vector<std::string>& arguments, const std::string& input)
+    void Start(const fs::path& runtime, const std::vector<std::string>& arguments, const std::string& input,
+               const std::function<void()>& childSetUp = {})
     {
         pid_ = fork();
         if (pid_ == 0) {
@@ -104,6 +119,8 @@ private:
             if (!freopen((base_.string() + ".out").c_str(), "w", stdout) ||
                 !freopen((base_.string() + ".err").c_str(), "w", stderr) || !freopen(input.c_str(), "r", stdin))
                 _exit(126);
+            if (childSetUp)
+                childSetUp();
             std::vector<std::string> args{PELLWORTH_PROGRAM};
             args.insert(args.end(), arguments.begin(), arguments.end());
             std::vector<char*> argv;
@@ -481,6 +498,91 @@ TEST_F(ProgramTest, EveryExampleScriptRunsToItsEnd)
         EXPECT_EQ(run.err, "") << name;
         EXPECT_EQ(reports, shows) << name << " printed:\n" << run.out;
         EXPECT_EQ(boxes, failures > 0 ? 1 : 0) << name << " printed:\n" << run.out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written, and stop signals at start
+
+std::string RegistryEntries(const fs::path& folder)
+{
+    std::string names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names += entry.path().filename().string() + " ";
+    return names;
+}
+
+TEST_F(ProgramTest, OutputThatCannotBeWrittenEndsTheRunInOrderWithStatus3)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> sendOutput;  // where the copy's standard output goes
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a full disk",
+         [] {
+             int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+                 _exit(126);
+         },
+         "No space left on device"},
+        {"a closed standard output", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
+        {"a pipe nobody reads",
+         [] {
+             int ends[2];
+             if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
+                 _exit(126);
+             close(ends[0]);
+         },
+         "Broken pipe"},
+    };
+    const fs::path registry = runtime_ / "copies";
+    const fs::path script = Copy::ScriptFile(runtime_, "two-reports", "power 0 40\nshow\nwait 1\nshow\n");
+    for (const Case& c : cases) {
+        auto copy = Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()},
+                              "/dev/null", c.sendOutput);
+        Finished run = copy->Wait();
+        EXPECT_EQ(run.status, 3) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err,
+                  std::string("pellworth: device: standard output cannot be written (") + c.reason +
+                      "); the run was ended before line 3 of the script\n")
+            << c.name;
+        EXPECT_EQ(RegistryEntries(registry), "") << c.name << ": the registry is left clean";
+    }
+}
+
+// The signals a running process holds, from /proc.
+std::optional<uint64_t> BlockedSignals(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("SigBlk:"))
+            return std::stoull(line.substr(7), nullptr, 16);
+    return std::nullopt;
+}
+
+TEST_F(ProgramTest, AStopSignalAsSoonAsTheProgramHoldsItEndsTheRunWithZero)
+{
+    // The first thing the program does is hold the stop signals; a SIGTERM
+    // from then on waits for the kernel wait, however early it comes.
+    const uint64_t term = uint64_t{1} << (SIGTERM - 1);
+    const fs::path program = fs::canonical(PELLWORTH_PROGRAM);
+    for (int round = 0; round < 25; round++) {
+        Copy copy(runtime_, "power 0 40\nsleep 30\nshow\n");
+        bool held = false;
+        for (int i = 0; i < 20000 && !held; i++) {
+            std::error_code error;
+            held = fs::read_symlink("/proc/" + std::to_string(copy.Pid()) + "/exe", error) == program &&
+                   (BlockedSignals(copy.Pid()).value_or(0) & term) != 0;
+        }
+        ASSERT_TRUE(held) << "round " << round << ": the program never held SIGTERM";
+        copy.Signal(SIGTERM);
+        Finished run = copy.Wait();
+        EXPECT_EQ(run.status, 0) << "round " << round << ": " << run.err;
+        EXPECT_EQ(run.out, "") << "round " << round << ": nothing after the signal was played";
     }
 }
 

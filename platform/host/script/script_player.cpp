@@ -6,6 +6,7 @@
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
@@ -46,9 +47,7 @@ ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerR
     : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
 {
     SetMessageBoxObserver([this](const MessageBoxInfo& info) {
-        out_ << "message-box: {\"caption\":" << JsonString(info.caption) << ",\"text\":" << JsonString(info.text)
-             << "}\n"
-             << std::flush;
+        Emit("message-box: {\"caption\":" + JsonString(info.caption) + ",\"text\":" + JsonString(info.text) + "}");
     });
 }
 
@@ -87,7 +86,7 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
         }
         sleepUntil_.reset();
     }
-    if (next_ < script_.events.size()) {
+    if (next_ < script_.events.size() && !outputError_) {
         Apply(script_.events[next_++]);
         return;
     }
@@ -142,13 +141,28 @@ void ScriptPlayer::Show()
 {
     HWND view = ReportView();
     if (!view) {
-        out_ << "null\n" << std::flush;
+        Emit("null");
         return;
     }
     std::u16string text(static_cast<size_t>(GetWindowTextLengthW(view)) + 1, u'\0');
     int length = GetWindowTextW(view, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<size_t>(length));
-    out_ << JsonString(text) << "\n" << std::flush;
+    Emit(JsonString(text));
+}
+
+void ScriptPlayer::Emit(const std::string& line)
+{
+    if (outputError_)
+        return;
+    errno = 0;
+    out_ << line << "\n" << std::flush;
+    if (out_)
+        return;
+    // A report nobody can read is a run nobody sees: end it in order, as a
+    // close would, rather than play on and lose the rest.
+    outputError_ = errno;
+    closeSent_ = true;
+    AskMainWindowToClose();
 }
 
 }  // namespace host

@@ -10,7 +10,9 @@
 #include "host/windows/kernel_wait.h"
 
 #include <chrono>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace host {
 
@@ -26,9 +28,15 @@ public:
     // The first line not played, if the program ended before the script did.
     std::optional<int> UnplayedLine() const;
 
+    // Why the output could not be written (errno; 0 if it did not say), if a
+    // write failed. The first failed write ends the run: nothing more of the
+    // script is played and the main window is asked to close.
+    std::optional<int> OutputError() const { return outputError_; }
+
 private:
     void Apply(const ScriptEvent& event);
     void Show();
+    void Emit(const std::string& line);
 
     DeviceScript script_;
     VirtualClock& clock_;
@@ -39,6 +47,7 @@ private:
     uint32_t minutesToPass_ = 0;
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
     bool closeSent_ = false;
+    std::optional<int> outputError_;
 };
 
 }  // namespace host

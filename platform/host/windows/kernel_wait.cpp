@@ -47,10 +47,16 @@ void AskMainWindowToClose()
     }
 }
 
-KernelWait::KernelWait()
+void HoldStopSignals()
 {
     sigset_t set = StopSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+KernelWait::KernelWait()
+{
+    sigset_t set = StopSignals();
+    sigprocmask(SIG_BLOCK, &set, &previousMask_);
     signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
@@ -58,8 +64,9 @@ KernelWait::~KernelWait()
 {
     if (signalFd_ >= 0)
         close(signalFd_);
-    sigset_t set = StopSignals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // Where the signals were held before, they stay held: one that comes
+    // after the program has ended must not turn its exit code into a kill.
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 void KernelWait::HandleSignals()

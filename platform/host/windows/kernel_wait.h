@@ -4,6 +4,8 @@
 // the caller's own timeout.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -15,8 +17,10 @@ namespace host {
 class KernelWait {
 public:
     // Takes SIGTERM, SIGINT and SIGHUP away from their default handlers and
-    // into a descriptor; each asks the main window to close.
+    // into a descriptor; each asks the main window to close. One that came
+    // while they were held (HoldStopSignals) is taken in at the first wait.
     KernelWait();
+    // Puts back the signal mask that was there before.
     ~KernelWait();
     KernelWait(const KernelWait&) = delete;
     KernelWait& operator=(const KernelWait&) = delete;
@@ -37,7 +41,13 @@ private:
 
     int signalFd_ = -1;
     int stopRequests_ = 0;
+    sigset_t previousMask_{};
 };
+
+// Holds SIGTERM, SIGINT and SIGHUP back from their default action from now
+// on: the start-up code calls it first, so that a stop signal that comes
+// before the kernel wait exists waits for it instead of killing the process.
+void HoldStopSignals();
 
 // The window that the system asks to close: the oldest top-level window that
 // no other window owns.
