@@ -73,6 +73,10 @@ public:
         }
         if (auto error = JoinCommandLine(programArguments))
             return OptionsError{std::move(*error)};
+        if (options_.status && options_.scriptPath)
+            return OptionsError{"--device-status and --device-script cannot be used together"};
+        if (options_.statusFormat && !options_.status)
+            return OptionsError{"--device-status-format needs --device-status"};
         return options_;
     }
 
@@ -99,6 +103,22 @@ private:
             if (options_.scriptPath)
                 return "--device-script is given twice; a run plays one script";
             options_.scriptPath = std::string(*value);
+            return std::nullopt;
+        }
+        if (word.name == "--device-status") {
+            if (word.attachedValue)
+                return "--device-status takes no value (its format is --device-status-format)";
+            options_.status = true;
+            return std::nullopt;
+        }
+        if (word.name == "--device-status-format") {
+            const auto value = Value(word);
+            if (value && *value == "json")
+                options_.statusFormat = StatusFormat::Json;
+            else if (value && *value == "plain")
+                options_.statusFormat = StatusFormat::Plain;
+            else
+                return "--device-status-format needs json or plain";
             return std::nullopt;
         }
         if (word.name == "--device-registry") {
@@ -203,13 +223,23 @@ Options (each value may also be written as --option=VALUE):
   --device-fail softkeys|view
                           the soft-key bar, or the report view, cannot be
                           created (as the script's fail lines)
+  --device-status         run headless on the real clock for a status bar:
+                          one line on standard output at start and at each
+                          new report; SIGUSR1 presses Refresh; SIGTERM,
+                          SIGINT, SIGHUP or a closed output end the program.
+                          The power source is real unless --device-power
+                          says otherwise
+  --device-status-format json|plain
+                          the status lines: a JSON object each
+                          {"text","tooltip","class","percentage"} (default),
+                          or the short text (the time left) alone
   --device-registry DIR   the registry of running copies, in which a start
                           finds a running copy and hands over to it (made,
                           mode 0700, if missing). Default: the user's own
                           ($XDG_RUNTIME_DIR/pellworth, else
                           /tmp/pellworth-UID) for a run on the real clock;
-                          none for a script run, which is a device of its own
-                          and never meets the user's copies
+                          none for a script or status run, which is a device
+                          of its own and never meets the user's copies
   -h, --help              print this text and exit
   --version               print the program's name and version and exit
 

@@ -3,6 +3,8 @@
 // line.
 #pragma once
 
+#include "host/status/status_line.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +21,8 @@ struct DeviceOptions {
     // The registry of running copies; none given: the user's own for a run
     // on the real clock, none at all (a device of its own) for a script.
     std::optional<std::filesystem::path> registryFolder;
+    bool status = false;  // --device-status: lines for a status bar
+    std::optional<StatusFormat> statusFormat;  // --device-status-format; JSON lines if not given
     bool help = false;     // --help, -h
     bool version = false;  // --version
     bool failSoftKeys = false;  // --device-fail softkeys

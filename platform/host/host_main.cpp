@@ -16,6 +16,7 @@
 #include "host/script/device_script.h"
 #include "host/script/script_file.h"
 #include "host/script/script_player.h"
+#include "host/status/status_events.h"
 #include "host/terminal/terminal_events.h"
 #include "host/terminal/terminal_screen.h"
 #include "host/windows/kernel_wait.h"
@@ -157,8 +158,8 @@ public:
             told_ = true;
             std::cerr << "pellworth: device: no terminal and no script, so the program runs unseen (process "
                       << getpid()
-                      << ") until it is stopped; run it in a terminal to see it, or play a script with "
-                         "--device-script FILE\n";
+                      << ") until it is stopped; run it in a terminal to see it, play a script with "
+                         "--device-script FILE, or print lines for a status bar with --device-status\n";
         }
         inner_.Wait(deadlineMs);
     }
@@ -176,6 +177,19 @@ int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWa
     return RunWith(notice, instance, options);
 }
 
+// A status bar shows the machine's own battery, not one made up, unless the
+// options ask for the simulated one.
+int RunForStatusBar(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
+{
+    host::DeviceOptions device = options;
+    if (device.power == host::DeviceOptions::Power::Default)
+        device.power = host::DeviceOptions::Power::Real;
+    RealTimeDevice realTime = SetUpRealTimeDevice(device);
+    host::StatusEvents events(kernel, realTime.clock, options.statusFormat.value_or(host::StatusFormat::Json),
+                              STDOUT_FILENO);
+    return RunWith(events, instance, options);
+}
+
 int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
 {
     std::unique_ptr<host::TerminalScreen> screen;
@@ -191,9 +205,9 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
 }
 
 // Where this run looks for and publishes running copies. Named by
-// --device-registry, it must be usable; a script run names none and is a
-// device of its own; otherwise it is the user's own, and a run goes on alone
-// if that cannot be used. False: the start is refused.
+// --device-registry, it must be usable; a script or status run names none
+// and is a device of its own; otherwise it is the user's own, and a run goes
+// on alone if that cannot be used. False: the start is refused.
 bool OpenRegistry(const host::DeviceOptions& options)
 {
     std::string problem;
@@ -203,7 +217,7 @@ bool OpenRegistry(const host::DeviceOptions& options)
         std::cerr << "pellworth: --device-registry: " << problem << "\n";
         return false;
     }
-    if (options.scriptPath)
+    if (options.scriptPath || options.status)
         return true;
     if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
         std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
@@ -247,11 +261,14 @@ int main(int argc, char** argv)
     if (!OpenRegistry(options))
         return kDeviceErrorStatus;
 
-    // A script plays headless; a person at a terminal gets the phone's
-    // screen; otherwise the program runs unseen until it is stopped.
+    // A script plays headless; a status bar gets lines; a person at a
+    // terminal gets the phone's screen; otherwise the program runs unseen
+    // until it is stopped.
     int exitCode = 0;
     if (script)
         exitCode = RunScript(instance, options, std::move(*script), kernel);
+    else if (options.status)
+        exitCode = RunForStatusBar(instance, options, kernel);
     else if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))
         exitCode = RunInTerminal(instance, options, kernel);
     else

@@ -39,7 +39,8 @@ std::string Describe(const DeviceOptions& options)
     std::ostringstream out;
     out << "{script " << testing::PrintToString(options.scriptPath) << ", power " << static_cast<int>(options.power)
         << ", speed " << options.speed << ", sysfs " << options.sysfsRoot << ", registry "
-        << testing::PrintToString(options.registryFolder) << ", help " << options.help << ", version " << options.version
+        << testing::PrintToString(options.registryFolder) << ", status " << options.status << "/" << static_cast<int>(options.statusFormat.value_or(host::StatusFormat::Json))
+        << (options.statusFormat ? "" : " (unset)") << ", help " << options.help << ", version " << options.version
         << ", fail softkeys " << options.failSoftKeys << ", fail view " << options.failView
         << ", command line " << testing::PrintToString(options.commandLine) << "}";
     return out.str();
@@ -55,6 +56,10 @@ struct OptionsBuilder {
     OptionsBuilder& Registry(std::string folder) { return options.registryFolder = std::move(folder), *this; }
     OptionsBuilder& Help() { return options.help = true, *this; }
     OptionsBuilder& Version() { return options.version = true, *this; }
+    OptionsBuilder& Status(std::optional<host::StatusFormat> format = std::nullopt)
+    {
+        return options.status = true, options.statusFormat = format, *this;
+    }
     OptionsBuilder& FailSoftKeys() { return options.failSoftKeys = true, *this; }
     OptionsBuilder& FailView() { return options.failView = true, *this; }
     OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
@@ -102,6 +107,10 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--help"}, OptionsBuilder{}.Help().options},
         {{"-h"}, OptionsBuilder{}.Help().options},
         {{"--version"}, OptionsBuilder{}.Version().options},
+        {{"--device-status"}, OptionsBuilder{}.Status().options},
+        {{"--device-status", "--device-status-format", "plain"},
+         OptionsBuilder{}.Status(host::StatusFormat::Plain).options},
+        {{"--device-status-format=json", "--device-status"}, OptionsBuilder{}.Status(host::StatusFormat::Json).options},
         {{"--device-registry", "/tmp/copies"}, OptionsBuilder{}.Registry("/tmp/copies").options},
         {{"--device-registry=a", "--device-registry=b"}, OptionsBuilder{}.Registry("b").options},
         {{"one", "two words", "three"}, OptionsBuilder{}.CommandLine(u"one two words three").options},
@@ -141,6 +150,10 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--version=2"}, "--version takes no value"},
         {{"--device-script=a", "--device-script", "a"}, "--device-script is given twice; a run plays one script"},
         {{"--device-registry"}, "--device-registry needs a directory"},
+        {{"--device-status=plain"}, "--device-status takes no value (its format is --device-status-format)"},
+        {{"--device-status", "--device-status-format", "xml"}, "--device-status-format needs json or plain"},
+        {{"--device-status-format", "plain"}, "--device-status-format needs --device-status"},
+        {{"--device-status", "--device-script", "-"}, "--device-status and --device-script cannot be used together"},
         {{"--device-registry="}, "--device-registry needs a directory"},
         {{"-"}, "unknown option -"},
         {{"--"}, "unknown option --"},
@@ -187,7 +200,7 @@ TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
     const std::string help = host::DeviceOptionsHelp();
     for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
                              "--device-sysfs DIR", "/sys/class/power_supply", "--device-registry DIR",
-                             "-h, --help", "--version", "power AC LEVEL",
+                             "-h, --help", "--version", "--device-status", "--device-status-format json|plain", "power AC LEVEL",
                              "fail softkeys", "fail view", "wait N", "press left", "press right", "type TEXT",
                              "key NAME", "sleep SECONDS", "show", "close"})
         EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;

@@ -319,8 +319,8 @@ TEST_F(ProgramTest, AScriptRunIsADeviceOfItsOwnBesideTheUsersCopy)
     EXPECT_EQ(usersRun.status, 0);
     EXPECT_EQ(usersRun.err, "pellworth: device: no terminal and no script, so the program runs unseen (process " +
                                 std::to_string(users->Pid()) +
-                                ") until it is stopped; run it in a terminal to see it, or play a script with "
-                                "--device-script FILE\n");
+                                ") until it is stopped; run it in a terminal to see it, play a script with "
+                                "--device-script FILE, or print lines for a status bar with --device-status\n");
     EXPECT_TRUE(fs::is_empty(runtime_ / "pellworth"));
 }
 
@@ -430,6 +430,10 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
         {"a speed above the limit", {"--device-script", file.string(), "--device-speed=100001"}, "/dev/null", speed},
         {"a file as the registry", {"--device-script", file.string(), "--device-registry", file.string()},
          "/dev/null", "pellworth: --device-registry: copies registry " + file.string() + ": is not a folder\n"},
+        {"a status run with a script", {"--device-status", "--device-script", file.string()}, "/dev/null",
+         "pellworth: --device-status and --device-script cannot be used together\n" + tryHelp},
+        {"an unknown status format", {"--device-status", "--device-status-format=xml"}, "/dev/null",
+         "pellworth: --device-status-format needs json or plain\n" + tryHelp},
         {"an unknown option", {"--device-script", file.string(), "--frobnicate"}, "/dev/null",
          "pellworth: unknown option --frobnicate\n" + tryHelp},
     };

@@ -1,6 +1,7 @@
 #include "host/script/script_player.h"
 
 #include "host/controls/message_box.h"
+#include "host/controls/report_view.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/text/text_codec.h"
 #include "host/windows/message_queue.h"
@@ -15,30 +16,6 @@ namespace host {
 namespace {
 
 constexpr uint64_t kMinuteMs = 60000;
-
-HWND MainWindow()
-{
-    for (HWND handle : Windows().TopLevelWindows()) {
-        const Window* window = Windows().Find(handle);
-        if (window && !window->owner)
-            return handle;
-    }
-    return nullptr;
-}
-
-// The report view: the main window's edit control.
-HWND ReportView()
-{
-    const Window* main = Windows().Find(MainWindow());
-    if (!main)
-        return nullptr;
-    for (HWND child : main->children) {
-        const Window* window = Windows().Find(child);
-        if (window && EqualIgnoringCase(window->windowClass->name, u"edit"))
-            return child;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -139,7 +116,7 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
 
 void ScriptPlayer::Show()
 {
-    HWND view = ReportView();
+    HWND view = FindReportView();
     if (!view) {
         Emit("null");
         return;

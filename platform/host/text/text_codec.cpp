@@ -141,17 +141,29 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
     out.reserve(utf16.size());
+    AppendUtf16AsUtf8(out, utf16);
+    return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16)
+{
     for (CodePointReader reader(utf16); !reader.AtEnd();) {
         const char32_t code = reader.Next();
         AppendUtf8(out, IsSurrogate(code) ? kReplacement : code);
     }
-    return out;
 }
 
 std::string JsonString(std::u16string_view utf16)
 {
-    std::string out = "\"";
+    std::string out;
     out.reserve(utf16.size() + 2);
+    AppendJsonString(out, utf16);
+    return out;
+}
+
+void AppendJsonString(std::string& out, std::u16string_view utf16)
+{
+    out += '"';
     for (CodePointReader reader(utf16); !reader.AtEnd();) {
         const char32_t code = reader.Next();
         if (const auto escape = ShortEscape(code))
@@ -162,7 +174,6 @@ std::string JsonString(std::u16string_view utf16)
             AppendUtf8(out, code);
     }
     out += '"';
-    return out;
 }
 
 }  // namespace host

@@ -14,11 +14,16 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
 
 // An unpaired surrogate becomes U+FFFD, so every input has an answer.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same, appended to `out`.
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
 
 // A JSON string literal, quotes included. Quote, backslash and the control
 // characters (U+0000-U+001F, U+007F-U+009F) are escaped, an unpaired
 // surrogate is written as its \uXXXX escape (JSON can carry it, UTF-8 cannot),
 // and everything else is UTF-8.
 std::string JsonString(std::u16string_view utf16);
+// The same literal appended to `out`: nothing is allocated once `out` has
+// room, so a line rebuilt in one buffer costs no allocation.
+void AppendJsonString(std::string& out, std::u16string_view utf16);
 
 }  // namespace host

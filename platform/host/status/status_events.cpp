@@ -1,0 +1,152 @@
+#include "host/status/status_events.h"
+
+#include "host/controls/message_box.h"
+#include "host/controls/report_view.h"
+#include "host/controls/soft_key_bar.h"
+#include "host/text/text_codec.h"
+#include "host/windows/real_time_events.h"
+
+#include <cerrno>
+#include <iostream>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+sigset_t RefreshSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    return set;
+}
+
+// Only a pipe's or a socket's reader can go away, and only theirs shows in
+// poll; a file or a terminal stays writable and would wake the wait at once.
+bool OutputCanClose(int fd)
+{
+    struct stat status {};
+    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+bool ReaderGone(int fd)
+{
+    pollfd output{fd, 0, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+}  // namespace
+
+StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
+    : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), watchOutput_(OutputCanClose(outputFd))
+{
+    sigset_t set = RefreshSignals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    refreshSignalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &savedPipeAction_);
+}
+
+StatusEvents::~StatusEvents()
+{
+    sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+    if (refreshSignalFd_ >= 0)
+        close(refreshSignalFd_);
+    sigset_t set = RefreshSignals();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
+{
+    // Nobody is there to press OK: a box is said on standard error and
+    // dismissed, as the program's error path expects.
+    if (OpenMessageBox()) {
+        AnswerMessageBox();
+        return;
+    }
+    // The program is idle: its view holds what it last wrote.
+    WriteLineIfChanged();
+
+    int watched[2] = {refreshSignalFd_, -1};
+    size_t count = 1;
+    if (watchOutput_ && outputOpen_)
+        watched[count++] = outputFd_;
+    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(watched, count))) {
+        if (fd == refreshSignalFd_) {
+            TakeRefreshSignals();
+        } else if (fd == outputFd_) {
+            if (ReaderGone(outputFd_))
+                OutputGone();
+            else
+                watchOutput_ = false;  // a socket's peer wrote to us: its going shows at the next write
+        }
+    }
+}
+
+void StatusEvents::TakeRefreshSignals()
+{
+    signalfd_siginfo info;
+    bool pressed = false;
+    while (read(refreshSignalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        pressed = true;
+    // Signals that arrive together are one press: one fresh report answers them all.
+    if (pressed)
+        PressSoftKey(0);
+}
+
+void StatusEvents::WriteLineIfChanged()
+{
+    if (!outputOpen_)
+        return;
+    HWND view = FindReportView();
+    const int length = view ? GetWindowTextLengthW(view) : 0;
+    viewText_.resize(static_cast<size_t>(length) + 1);
+    const int got = view ? GetWindowTextW(view, viewText_.data(), length + 1) : 0;
+    viewText_.resize(static_cast<size_t>(got < 0 ? 0 : got));
+    if (lineWritten_ && viewText_ == shownText_)
+        return;
+    shownText_ = viewText_;
+    lineWritten_ = true;
+
+    FormatStatusLine(format_, viewText_, line_);
+    size_t written = 0;
+    while (written < line_.size()) {
+        const ssize_t wrote = write(outputFd_, line_.data() + written, line_.size() - written);
+        if (wrote > 0) {
+            written += static_cast<size_t>(wrote);
+        } else if (wrote < 0 && errno == EINTR) {
+            continue;
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // An output left non-blocking by whoever started us: wait for room,
+            // as a blocking write would.
+            pollfd room{outputFd_, POLLOUT, 0};
+            poll(&room, 1, -1);
+        } else {
+            OutputGone();
+            return;
+        }
+    }
+}
+
+void StatusEvents::OutputGone()
+{
+    outputOpen_ = false;
+    AskMainWindowToClose();
+}
+
+void StatusEvents::AnswerMessageBox()
+{
+    const MessageBoxInfo* box = OpenMessageBox();
+    std::cerr << "pellworth: device: the program showed a message box: " << JsonString(box->caption) << ": "
+              << JsonString(box->text) << "\n";
+    DismissMessageBox();
+}
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// A front-end for desktop status bars: the program runs headless on the real
+// clock and a line goes to standard output at start and whenever the report
+// view's text changes. SIGUSR1 presses the left soft key (Refresh); a closed
+// standard output (the bar went away) asks the main window to close, noticed
+// in the same kernel wait that sleeps until the next minute.
+#pragma once
+
+#include "host/device/device_clock.h"
+#include "host/device/event_source.h"
+#include "host/status/status_line.h"
+#include "host/windows/kernel_wait.h"
+
+#include <signal.h>
+
+#include <string>
+
+namespace host {
+
+class StatusEvents final : public EventSource {
+public:
+    // Takes SIGUSR1 into a descriptor of its own and SIGPIPE away (a write to
+    // a closed output fails instead of killing the process); both go back as
+    // they were at the end.
+    StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd);
+    ~StatusEvents() override;
+    StatusEvents(const StatusEvents&) = delete;
+    StatusEvents& operator=(const StatusEvents&) = delete;
+
+    void Wait(std::optional<uint64_t> deadlineMs) override;
+
+    // False once the output is gone: no more lines are written.
+    bool OutputOpen() const { return outputOpen_; }
+
+private:
+    void WriteLineIfChanged();
+    void OutputGone();
+    void TakeRefreshSignals();
+    void AnswerMessageBox();
+
+    KernelWait& kernel_;
+    const MonotonicClock& clock_;
+    StatusFormat format_;
+    int outputFd_;
+    bool watchOutput_;   // a pipe or socket, whose reader's going shows in poll
+    bool outputOpen_ = true;
+    bool lineWritten_ = false;
+    int refreshSignalFd_ = -1;
+    struct sigaction savedPipeAction_ {};
+    // Kept from line to line, so that a tick allocates nothing once they have
+    // grown to a report's size.
+    std::u16string viewText_;
+    std::u16string shownText_;
+    std::string line_;
+};
+
+}  // namespace host
