@@ -21,6 +21,9 @@ _pellworth_values()
     --device-fail)
         mapfile -t COMPREPLY < <(compgen -W 'softkeys view' -- "$2")
         ;;
+    --device-status-format)
+        mapfile -t COMPREPLY < <(compgen -W 'json plain' -- "$2")
+        ;;
     --device-speed)
         # A number: nothing to offer.
         ;;
@@ -55,7 +58,8 @@ _pellworth()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--device-script --device-power --device-speed --device-sysfs
-                                            --device-fail --device-registry -h --help --version' -- "$cur")
+                                            --device-fail --device-status --device-status-format
+                                            --device-registry -h --help --version' -- "$cur")
     fi
     return 0
 }

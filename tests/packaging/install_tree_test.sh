@@ -26,6 +26,9 @@ expected_files() {  # expected_files PREFIX: the files an install makes, relativ
   for example in "$source"/examples/*.script; do
     [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/${example##*/}"
   done
+  for example in "$source"/examples/status-bar/*; do
+    [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/status-bar/${example##*/}"
+  done
 }
 
 script=$'power 0 40\nshow\npower 0 39\nwait 1\nshow\n'
