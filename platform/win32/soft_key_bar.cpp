@@ -101,9 +101,35 @@ LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPAR
     return DefSubclassProc(owner, message, wParam, lParam);
 }
 
+// The keys drawn into a picture of the bar, each in its place. A system's
+// default WM_PRINT may leave child windows out (Wine's does), and a picture
+// of the bar without its labels would be a blank strip.
+void PrintKeys(HWND bar, HDC target, LPARAM flags)
+{
+    for (HWND key = GetWindow(bar, GW_CHILD); key; key = GetWindow(key, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(key))
+            continue;
+        RECT place{};
+        GetWindowRect(key, &place);
+        MapWindowPoints(nullptr, bar, reinterpret_cast<POINT*>(&place), 2);
+        const int saved = SaveDC(target);
+        OffsetViewportOrgEx(target, place.left, place.top, nullptr);
+        IntersectClipRect(target, 0, 0, place.right - place.left, place.bottom - place.top);
+        SendMessageW(key, WM_PRINT, reinterpret_cast<WPARAM>(target),
+                     (flags | PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND) & ~(PRF_CHECKVISIBLE | PRF_OWNED));
+        RestoreDC(target, saved);
+    }
+}
+
 LRESULT CALLBACK BarWindowProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_PRINT: {
+        const LRESULT result = DefWindowProcW(bar, message, wParam, lParam & ~PRF_CHILDREN);
+        if (lParam & PRF_CHILDREN)
+            PrintKeys(bar, reinterpret_cast<HDC>(wParam), lParam);
+        return result;
+    }
     case WM_SIZE:
         LayOutKeys(bar);
         return 0;

@@ -25,10 +25,12 @@
 #include "program_window.h"
 #include "script_session.h"
 #include "user_input.h"
+#include "window_capture.h"
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +47,8 @@ constexpr auto kStartLimit = 30s;
 constexpr auto kReportLimit = 10s;
 constexpr DWORD kExitLimitMs = 20000;
 constexpr auto kFocusLimit = 3s;
+// A label of a few letters in the gui font covers far more than this.
+constexpr int kLeastLabelPixels = 10;
 // Replaced by a refresh: what a report that was only appended to would keep.
 constexpr wchar_t kStaleText[] = L"stale text the refresh must replace";
 
@@ -134,10 +138,15 @@ private:
         const std::optional<std::size_t> lone = FirstLoneBreak(text);
         log_.Record(!lone, "no lone line feed or carriage return reaches the view",
                     lone ? "at " + std::to_string(*lone) + " of " + Narrow(text) : "");
+        // A line too long for the phone's width wraps, as on the phone, and
+        // adds starts of its own; every report line must still begin one.
         const std::vector<int> want = HardLineStarts(text);
         const std::vector<int> got = EditLineStarts(view_);
-        log_.Record(got == want, "each report line is a line of its own (EM_GETLINECOUNT, EM_LINEINDEX)",
-                    "line starts want " + Positions(want) + ", got " + Positions(got));
+        const bool allBegin = std::all_of(want.begin(), want.end(), [&](int start) {
+            return std::find(got.begin(), got.end(), start) != got.end();
+        });
+        log_.Record(allBegin, "each report line is a line of its own (EM_GETLINECOUNT, EM_LINEINDEX)",
+                    "report lines start at " + Positions(want) + ", the control's lines at " + Positions(got));
     }
 
     // Typing reaches the report view whenever the program is in front: at
@@ -225,6 +234,50 @@ private:
                     "client " + Box(client) + ", view " + Box(view) + ", bar " + Box(barArea));
         if (keys.size() == 2)
             leftKey_ = keys[0];
+
+        // The phone's screen: the client area and the bar below it make 240
+        // by 320 at 96 DPI, scaled with the system's DPI.
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        const LONG wantWidth = MulDiv(240, dpi, 96), wantHeight = MulDiv(320, dpi, 96);
+        const LONG width = client.right - client.left, height = barArea.bottom - client.top;
+        log_.Record(width == wantWidth && height == wantHeight,
+                    "the window and its bar take a phone's screen, 240 by 320 at 96 DPI",
+                    "client and bar " + std::to_string(width) + " by " + std::to_string(height) + ", want " +
+                        std::to_string(wantWidth) + " by " + std::to_string(wantHeight) + " at " +
+                        std::to_string(dpi) + " DPI");
+        BarPicture();
+    }
+
+    // What the screen shows of the bar, not what its windows say: more than
+    // one colour, and the left key's label stands out from the key's face.
+    // (PrintWindow cannot reach into another process under Wine; the layer's
+    // own tests capture a bar with it.)
+    void BarPicture()
+    {
+        RedrawWindow(bar_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::optional<WindowPicture> picture = CaptureScreenOf(bar_);
+        if (!log_.Record(picture.has_value(), "the soft-key bar can be captured from the screen") || !leftKey_)
+            return;
+        RECT bar{}, key{};
+        GetWindowRect(bar_, &bar);
+        GetWindowRect(leftKey_, &key);
+        OffsetRect(&key, -bar.left, -bar.top);
+        const KeyContrast contrast = ExamineKey(*picture, key);
+        log_.Record(contrast.colours > 1, "the soft-key bar is not drawn in a single colour",
+                    std::to_string(contrast.colours) + " colour(s), the commonest " + Hex(contrast.face));
+        log_.Record(contrast.differing >= kLeastLabelPixels,
+                    "the left key's label area differs from the key's background",
+                    std::to_string(contrast.differing) + " of " + std::to_string(contrast.examined) +
+                        " pixels in the middle of the key " + Box(key) + " differ from " + Hex(contrast.face));
+    }
+
+    static std::string Hex(std::uint32_t colour)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(colour));
+        return text;
     }
 
     static std::string Box(const RECT& r)

@@ -5,6 +5,7 @@
 #include "check_log.h"
 #include "desktop_services.h"
 #include "json_string.h"
+#include "window_capture.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <cwchar>
 #include <string>
 
@@ -200,6 +202,21 @@ void GoodBar(CheckLog& log)
                    IsWindowEnabled(left) && !IsWindowEnabled(right),
                "the keys carry their labels and states",
                "labels " + EncodeJsonString(leftLabel) + " " + EncodeJsonString(rightLabel));
+
+    // What the bar draws: more than one colour, and the left key's label
+    // stands out from the key's face.
+    const std::optional<WindowPicture> picture = CaptureWindow(request.hwndMB);
+    if (log.Record(picture.has_value() && left, "the bar can be captured (PrintWindow)")) {
+        RECT key{};
+        GetWindowRect(left, &key);
+        OffsetRect(&key, -bar.left, -bar.top);
+        const KeyContrast contrast = ExamineKey(*picture, key);
+        log.Record(contrast.colours > 1 && contrast.differing >= 10,
+                   "the bar is drawn in more than one colour, the left key's label apart from its face",
+                   std::to_string(contrast.colours) + " colour(s); " + std::to_string(contrast.differing) + " of " +
+                       std::to_string(contrast.examined) + " pixels of the key's middle differ from its face " +
+                       Hex(contrast.face));
+    }
 
     g_lastCommand = 0;
     SendMessageW(left, BM_CLICK, 0, 0);
