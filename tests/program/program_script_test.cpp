@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -588,6 +590,78 @@ TEST_F(ProgramTest, AStopSignalAsSoonAsTheProgramHoldsItEndsTheRunWithZero)
         EXPECT_EQ(run.status, 0) << "round " << round << ": " << run.err;
         EXPECT_EQ(run.out, "") << "round " << round << ": nothing after the signal was played";
     }
+}
+
+// ---------------------------------------------------------------------------
+// Starts at the same moment, and a registry crowded with dead copies' files
+
+TEST_F(ProgramTest, OfTwentyCopiesStartedAtOnceExactlyOneRuns)
+{
+    constexpr int kCopies = 20;
+    const fs::path script = Copy::ScriptFile(runtime_, "long-run", "power 0 40\nshow\nsleep 2\n");
+    for (int round = 0; round < 3; round++) {
+        const std::string registry = (runtime_ / ("registry" + std::to_string(round))).string();
+        // Every copy waits at the start line until the pipe closes, then
+        // all of them start at once.
+        int startLine[2];
+        ASSERT_EQ(pipe(startLine), 0);
+        std::vector<std::unique_ptr<Copy>> copies;
+        for (int i = 0; i < kCopies; i++)
+            copies.push_back(Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry},
+                                       "/dev/null", [&] {
+                                           close(startLine[1]);
+                                           char byte;
+                                           while (read(startLine[0], &byte, 1) < 0 && errno == EINTR) {
+                                           }
+                                           close(startLine[0]);
+                                       }));
+        close(startLine[0]);
+        close(startLine[1]);
+
+        int running = 0, handedOver = 0;
+        std::string unexpected;
+        for (auto& copy : copies) {
+            Finished run = copy->Wait();
+            if (run.status == 0 && run.out.find("level : 40%") != std::string::npos && run.err.empty())
+                running++;
+            else if (run.status == 0 && run.out.empty() && run.err.find("brought the running copy") != std::string::npos)
+                handedOver++;
+            else
+                unexpected += "status " + std::to_string(run.status) + ", out " + run.out + ", err " + run.err + "\n";
+        }
+        EXPECT_EQ(running, 1) << "round " << round << ": " << handedOver << " handed over\n" << unexpected;
+        EXPECT_EQ(handedOver, kCopies - 1) << "round " << round << "\n" << unexpected;
+        EXPECT_TRUE(fs::is_empty(registry)) << "round " << round << ": " << RegistryEntries(registry);
+    }
+}
+
+TEST_F(ProgramTest, ThousandsOfDeadCopiesFilesNeitherHideTheRunningCopyNorStay)
+{
+    const std::string registry = (runtime_ / "crowded").string();
+    Copy first(runtime_, "power 0 40\nshow\nsleep 5\n", {"--device-registry", registry});
+    ASSERT_TRUE(first.WaitForOutput());
+    // Entries and request channels of copies that died: nobody holds them.
+    constexpr int kStale = 3000;
+    for (int i = 0; i < kStale; i++) {
+        char copy[64];
+        std::snprintf(copy, sizeof copy, "%d-%016x", 100000 + i, 0x1000 + i);
+        for (const std::string& name : {std::string(copy) + "-1.win", std::string(copy) + "-2.new"}) {
+            int fd = open((registry + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0) << name << ": " << strerror(errno);
+            ASSERT_EQ(write(fd, "PWCOPY1\n", 8), 8);
+            close(fd);
+        }
+    }
+
+    Copy second(runtime_, "power 0 10\nshow\n", {"--device-registry", registry});
+    Finished secondRun = second.Wait();
+    EXPECT_EQ(secondRun.status, 0);
+    EXPECT_EQ(secondRun.out, "") << "the second copy found the first and created no window";
+    EXPECT_NE(secondRun.err.find("brought the running copy"), std::string::npos) << secondRun.err;
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait().status, 0);
+    EXPECT_EQ(RegistryEntries(registry), "") << "the dead copies' files were cleaned up";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <utility>
@@ -44,10 +45,8 @@ constexpr size_t kMaxEntrySize =
 constexpr std::string_view kRequestMagic = "PWFRONT1";
 constexpr size_t kRequestSize = kRequestMagic.size() + 8;
 
-// Bounds on one look through the folder and on one round of requests, so a
-// crowded folder or a flood of datagrams costs a known amount of work.
-constexpr size_t kMaxNamesRead = 4096;
-constexpr size_t kMaxFilesExamined = 256;
+// A bound on one round of requests, so a flood of datagrams costs a known
+// amount of work.
 constexpr size_t kMaxRequestsTaken = 64;
 // Tries at writing an entry: each can lose only to a copy that took the
 // half-written file for a dead copy's leftover.
@@ -560,26 +559,55 @@ void InstanceRegistry::RemoveFile(const std::string& fileName) const
         unlinkat(directory_.Get(), fileName.c_str(), 0);
 }
 
-std::vector<std::string> InstanceRegistry::ListCandidateFiles() const
+template <typename Visit>
+void InstanceRegistry::ForEachCandidate(Visit visit) const
 {
-    std::vector<std::string> names;
     // A descriptor of its own, so the listing has its own read position.
     Fd listing(openat(directory_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing)
-        return names;
+        return;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing.Get()), closedir);
     if (!dir)
-        return names;
+        return;
     listing.Release();
-    size_t namesRead = 0;
+    // Dead copies' files are removed as they are met, so a crowded folder
+    // costs one long look, and the next one is short again.
     while (const dirent* item = readdir(dir.get())) {
-        if (++namesRead > kMaxNamesRead || names.size() >= kMaxFilesExamined)
-            break;
         std::optional<FileName> name = ParseFileName(item->d_name);
-        if (name && name->token != token_)
-            names.emplace_back(item->d_name);
+        if (name && name->token != token_ && visit(std::string(item->d_name), *name))
+            return;
     }
-    return names;
+}
+
+bool InstanceRegistry::HoldStartLock(std::chrono::milliseconds limit)
+{
+    if (!Usable())
+        return false;
+    if (startLockHeld_)
+        return true;
+    // A start holds the lock for a few milliseconds. Waiting in steps rather
+    // than in one blocking call keeps a copy stopped in mid-start (SIGSTOP)
+    // from holding every later start for ever.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto step = std::chrono::microseconds(200);
+    while (flock(directory_.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        timespec pause{0, static_cast<long>(std::chrono::nanoseconds(step).count())};
+        nanosleep(&pause, nullptr);
+        step = std::min(step * 2, std::chrono::microseconds(10000));
+    }
+    startLockHeld_ = true;
+    return true;
+}
+
+void InstanceRegistry::ReleaseStartLock()
+{
+    if (!startLockHeld_)
+        return;
+    startLockHeld_ = false;
+    if (Usable())
+        flock(directory_.Get(), LOCK_UN);
 }
 
 // The file, if its copy still holds it. A file that nobody holds is a dead
@@ -630,25 +658,26 @@ std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className
     if (!problem_.empty() || className.size() > kMaxClassNameLength || title.size() > kMaxTitleLength)
         return std::nullopt;
     const pid_t self = getpid();
-    for (const std::string& fileName : ListCandidateFiles()) {
-        std::optional<FileName> name = ParseFileName(fileName);
-        if (!name)
-            continue;
-        if (name->kind == FileKind::Channel) {
+    std::optional<RemoteWindow> found;
+    ForEachCandidate([&](const std::string& fileName, const FileName& name) {
+        if (name.kind == FileKind::Channel) {
             RemoveIfUnreachable(fileName);
-            continue;
+            return false;
         }
+        // Once the window is found the rest of the pass only clears away what
+        // dead copies left, so that it is all gone after one look.
         Fd file = HeldFile(fileName);
-        if (!file || name->kind != FileKind::Entry || name->pid == self)
-            continue;
+        if (!file || found || name.kind != FileKind::Entry || name.pid == self)
+            return false;
         std::optional<std::string> bytes = ReadAtMost(file.Get(), kMaxEntrySize);
         std::optional<EntryRecord> record = bytes ? DecodeEntry(*bytes) : std::nullopt;
-        if (!record || record->pid != name->pid || record->token != name->token)
-            continue;
+        if (!record || record->pid != name.pid || record->token != name.token)
+            return false;
         if (NamesMatch(record->className, className) && NamesMatch(record->title, title))
-            return RemoteWindow{record->pid, record->handle, record->token};
-    }
-    return std::nullopt;
+            found = RemoteWindow{record->pid, record->handle, record->token};
+        return false;
+    });
+    return found;
 }
 
 bool InstanceRegistry::RequestActivation(const RemoteWindow& window) const

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -66,8 +67,19 @@ public:
     bool Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
     void Withdraw(uint64_t handle);
 
+    // Starts one at a time, as the phone's shell starts programs: held from
+    // a start's look-up of a running copy until its first window is
+    // published (or the start gives up), so that two copies started at once
+    // cannot both miss each other. An exclusive flock on the folder, which
+    // the kernel drops if the copy dies. Waits at most `limit` for a start
+    // that holds it; false if the lock could not be had in that time.
+    bool HoldStartLock(std::chrono::milliseconds limit);
+    void ReleaseStartLock();
+
     // A top-level window of another live copy of this user whose class and
-    // title both match; never one of this process's own.
+    // title both match; never one of this process's own. Every file of the
+    // folder is looked at, however many dead copies left theirs behind, and
+    // theirs are removed on the way.
     std::optional<RemoteWindow> Find(std::u16string_view className, std::u16string_view title) const;
 
     // Asks the window's copy to bring it to the front; false if the copy is
@@ -111,7 +123,10 @@ private:
     std::optional<PublishedEntry> WriteEntry(uint64_t handle, std::u16string_view className,
                                              std::u16string_view title);
     void RemoveFile(const std::string& fileName) const;
-    std::vector<std::string> ListCandidateFiles() const;
+    // Calls `visit` with the name of each file of other copies in the folder
+    // until it returns true; one pass, holding no more than one name.
+    template <typename Visit>
+    void ForEachCandidate(Visit visit) const;
     Fd HeldFile(const std::string& fileName) const;
     void RemoveIfUnreachable(const std::string& channelFileName) const;
     std::string SocketPath(std::string_view fileName) const;
@@ -121,6 +136,7 @@ private:
     pid_t owner_;
     uint64_t token_;
     uint64_t nextSerial_ = 0;
+    bool startLockHeld_ = false;
     Fd directory_;
     Fd channel_;
     std::string channelFileName_;

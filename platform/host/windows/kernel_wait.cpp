@@ -95,6 +95,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     for (size_t i = 0; i < watched.size(); i++)
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
+    // Waiting is the end of any start: the next copy may now look.
+    EndStart();
     std::vector<int> ready;
     int count = poll(fds.data(), fds.size(), TimeoutMs(timeout));
     if (count <= 0)

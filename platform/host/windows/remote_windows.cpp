@@ -4,6 +4,8 @@
 #include "host/windows/activation.h"
 #include "host/windows/window_manager.h"
 
+#include <chrono>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,15 +24,23 @@ uintptr_t g_nextRemoteHandle = 0x7E000000;
 std::optional<pid_t> g_copyAskedToFront;
 uint64_t g_remoteActivations = 0;
 
+// Longer than any start takes, even on a loaded machine; a copy stopped in
+// mid-start holds the next ones no longer than this.
+constexpr std::chrono::seconds kStartLockWait{10};
+enum class StartState { NotStarted, Holding, Over };
+StartState g_start = StartState::NotStarted;
+
 void PublishTopLevel(HWND handle, const Window* window)
 {
     if (!g_registry)
         return;
     auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
-    if (window && !window->destroying && !window->owner)
+    if (window && !window->destroying && !window->owner) {
         g_registry->Publish(value, window->windowClass->name, window->text);
-    else
+        EndStart();
+    } else {
         g_registry->Withdraw(value);
+    }
 }
 
 }  // namespace
@@ -57,12 +67,26 @@ void CloseCopiesRegistry()
     g_remoteHandles.clear();
     g_copyAskedToFront.reset();
     g_remoteActivations = 0;
+    g_start = StartState::NotStarted;
+}
+
+void EndStart()
+{
+    if (g_start == StartState::Holding && g_registry)
+        g_registry->ReleaseStartLock();
+    g_start = StartState::Over;
 }
 
 HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
 {
     if (!g_registry)
         return nullptr;
+    if (g_start == StartState::NotStarted) {
+        g_start = StartState::Holding;
+        if (!g_registry->HoldStartLock(kStartLockWait))
+            std::cerr << "pellworth: device: another copy has been starting for " << kStartLockWait.count()
+                      << " s; this one looks for it without waiting longer\n";
+    }
     std::optional<RemoteWindow> found = g_registry->Find(className, title);
     if (!found)
         return nullptr;

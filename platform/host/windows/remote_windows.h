@@ -22,7 +22,14 @@ void CloseCopiesRegistry();
 
 // A handle standing for the other copy's window, or null. The handle is not
 // a window of this process: only SetForegroundWindow knows what to do with it.
+// The first look-up of a run also takes the registry's start lock, so that
+// no other copy looks until this start is over (see EndStart).
 HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title);
+
+// This start is over: its first top-level window is published, or the
+// program waits for the first time without one (it failed, or it shows an
+// error box). Lets the next copy's start go ahead; later calls do nothing.
+void EndStart();
 bool RequestRemoteActivation(HWND remote);
 
 // The process id of the last copy that this one asked to come to the front,
