@@ -236,6 +236,8 @@ int main(int argc, char** argv)
         return kDeviceErrorStatus;
     }
     host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
+    if (options.status)
+        host::HoldRefreshSignal();
     if (options.help) {
         std::cout << host::DeviceOptionsHelp();
         return 0;

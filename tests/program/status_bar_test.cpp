@@ -265,13 +265,15 @@ TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)
     EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
 }
 
-TEST_F(StatusBarTest, StopSignalsEndInOrderAndThePlainFormatIsTheShortText)
+TEST_F(StatusBarTest, StopSignalsEndInOrderEvenWithARefreshBehindThemAndThePlainFormatIsTheShortText)
 {
     SupplyFolder supplies(supplies_);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         StatusRun run(work_, Options({"--device-status-format", "plain"}));
         EXPECT_EQ(run.NextLine(), "16h:15m") << "signal " << signal;
         run.Signal(signal);
+        // A refresh asked for while the program closes is no kill.
+        run.Signal(SIGUSR1);
         EXPECT_EQ(run.Ended(2s), 0) << "signal " << signal << ": " << run.Errors();
         EXPECT_EQ(run.Errors(), "") << "signal " << signal;
     }

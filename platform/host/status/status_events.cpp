@@ -42,25 +42,26 @@ bool ReaderGone(int fd)
 
 }  // namespace
 
-StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
-    : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), watchOutput_(OutputCanClose(outputFd))
+void HoldRefreshSignal()
 {
     sigset_t set = RefreshSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
+    : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), watchOutput_(OutputCanClose(outputFd))
+{
+    HoldRefreshSignal();
+    sigset_t set = RefreshSignals();
     refreshSignalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &savedPipeAction_);
 }
 
 StatusEvents::~StatusEvents()
 {
-    sigaction(SIGPIPE, &savedPipeAction_, nullptr);
+    // SIGUSR1 stays held: one that comes now must not turn the exit code into
+    // a kill.
     if (refreshSignalFd_ >= 0)
         close(refreshSignalFd_);
-    sigset_t set = RefreshSignals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)

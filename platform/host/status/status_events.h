@@ -10,17 +10,20 @@
 #include "host/status/status_line.h"
 #include "host/windows/kernel_wait.h"
 
-#include <signal.h>
-
 #include <string>
 
 namespace host {
 
+// Holds SIGUSR1 back from its default action (ending the process) from now
+// on, for the rest of the process's life: the start-up calls it as soon as it
+// knows the run is for a status bar, so that a refresh asked for while the
+// program starts, or while it closes, is never a kill.
+void HoldRefreshSignal();
+
 class StatusEvents final : public EventSource {
 public:
-    // Takes SIGUSR1 into a descriptor of its own and SIGPIPE away (a write to
-    // a closed output fails instead of killing the process); both go back as
-    // they were at the end.
+    // Takes SIGUSR1 into a descriptor of its own. A write to a closed output
+    // fails rather than killing the process: the start-up ignores SIGPIPE.
     StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd);
     ~StatusEvents() override;
     StatusEvents(const StatusEvents&) = delete;
@@ -45,7 +48,6 @@ private:
     bool outputOpen_ = true;
     bool lineWritten_ = false;
     int refreshSignalFd_ = -1;
-    struct sigaction savedPipeAction_ {};
     // Kept from line to line, so that a tick allocates nothing once they have
     // grown to a report's size.
     std::u16string viewText_;
