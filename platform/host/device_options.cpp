@@ -237,7 +237,8 @@ Options (each value may also be written as --option=VALUE):
                           finds a running copy and hands over to it (made,
                           mode 0700, if missing). Default: the user's own
                           ($XDG_RUNTIME_DIR/pellworth, else
-                          /tmp/pellworth-UID) for a run on the real clock;
+                          ~/.cache/pellworth, else /tmp/pellworth-UID)
+                          for a run on the real clock;
                           none for a script or status run, which is a device
                           of its own and never meets the user's copies
   -h, --help              print this text and exit

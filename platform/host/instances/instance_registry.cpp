@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <utility>
@@ -328,6 +329,46 @@ std::optional<sockaddr_un> SocketAddress(const std::string& path)
 
 const sockaddr* AsSocketAddress(const sockaddr_un& address) { return reinterpret_cast<const sockaddr*>(&address); }
 
+// "user alice (uid 1001)", or just the uid for an account with no name.
+// Read from /etc/passwd itself: the name service's look-up cannot be used
+// in a statically linked program.
+std::string UserName(uid_t uid)
+{
+    const std::string id = std::to_string(uid);
+    std::ifstream accounts("/etc/passwd");
+    std::string line;
+    for (int lines = 0; lines < 100000 && std::getline(accounts, line); lines++) {
+        size_t nameEnd = line.find(':');
+        size_t passwordEnd = nameEnd == std::string::npos ? nameEnd : line.find(':', nameEnd + 1);
+        size_t uidEnd = passwordEnd == std::string::npos ? passwordEnd : line.find(':', passwordEnd + 1);
+        if (uidEnd != std::string::npos && nameEnd > 0 && line.compare(passwordEnd + 1, uidEnd - passwordEnd - 1, id) == 0)
+            return "user " + line.substr(0, nameEnd) + " (uid " + id + ")";
+    }
+    return "the user with uid " + id;
+}
+
+bool OwnFolder(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+// ~/.cache, made (mode 0700) if the home folder has none; only in a home
+// folder and a cache folder that belong to this user.
+std::optional<std::filesystem::path> OwnCacheFolder()
+{
+    const char* named = std::getenv("HOME");
+    std::string home = named && named[0] == '/' ? named : "";
+    if (home.empty() || !OwnFolder(home))
+        return std::nullopt;
+    std::string cache = home + (home.back() == '/' ? ".cache" : "/.cache");
+    mkdir(cache.c_str(), 0700);
+    if (!OwnFolder(cache))
+        return std::nullopt;
+    return cache;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -393,6 +434,13 @@ std::string InstanceRegistry::CheckFolder()
     struct stat named {};
     if (lstat(path.c_str(), &named) != 0)
         return "cannot look at the folder: " + Describe(errno);
+    // Whatever it is, if another user made it, that is what matters: this
+    // user cannot use it, and that user could be reading it.
+    if (named.st_uid != geteuid())
+        return std::string(S_ISDIR(named.st_mode)   ? ""
+                           : S_ISLNK(named.st_mode) ? "is a symbolic link that "
+                                                    : "is not a folder and ") +
+               "belongs to " + UserName(named.st_uid) + ", not to this " + UserName(geteuid());
     if (S_ISLNK(named.st_mode))
         return "is a symbolic link, not a folder";
     if (!S_ISDIR(named.st_mode))
@@ -406,8 +454,7 @@ std::string InstanceRegistry::CheckFolder()
     if (fstat(directory_.Get(), &status) != 0)
         return "cannot look at the folder: " + Describe(errno);
     if (status.st_uid != geteuid())
-        return "is owned by user " + std::to_string(status.st_uid) + ", not by this user (" +
-               std::to_string(geteuid()) + ")";
+        return "belongs to " + UserName(status.st_uid) + ", not to this " + UserName(geteuid());
     // The umask may have taken bits from a folder just made.
     if (created && fchmod(directory_.Get(), 0700) == 0)
         status.st_mode = (status.st_mode & ~mode_t{07777}) | 0700;
@@ -460,6 +507,10 @@ std::filesystem::path InstanceRegistry::DefaultFolder()
     if (runtime && runtime[0] == '/' && stat(runtime, &status) == 0 && S_ISDIR(status.st_mode) &&
         status.st_uid == geteuid() && (status.st_mode & 077) == 0 && access(runtime, W_OK | X_OK) == 0)
         return std::filesystem::path(runtime) / "pellworth";
+    // Without one, the user's own cache folder: no other user can make a
+    // name there first, as anyone can in the shared temporary folder.
+    if (std::optional<std::filesystem::path> cache = OwnCacheFolder())
+        return *cache / "pellworth";
     std::error_code error;
     std::filesystem::path temp = std::filesystem::temp_directory_path(error);
     if (error || temp.empty())

@@ -706,7 +706,7 @@ TEST_F(InstanceRegistryTest, MalformedEntriesAreSkipped)
     EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "pid " + std::to_string(copyPid) + " handle " + Hex(kMainWindow));
 }
 
-TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTemp)
+TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTheUsersCache)
 {
     auto saved = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -714,8 +714,11 @@ TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTemp)
     };
     const std::optional<std::string> runtime = saved("XDG_RUNTIME_DIR");
     const std::optional<std::string> temp = saved("TMPDIR");
+    const std::optional<std::string> home = saved("HOME");
     setenv("TMPDIR", base_.c_str(), 1);
-    const fs::path fallback = base_ / ("pellworth-" + std::to_string(geteuid()));
+    mkdir((base_ / "home").c_str(), 0700);
+    setenv("HOME", (base_ / "home").c_str(), 1);
+    const fs::path fallback = base_ / "home" / ".cache" / "pellworth";
 
     mkdir((base_ / "private").c_str(), 0700);
     mkdir((base_ / "shared").c_str(), 0755);
@@ -740,6 +743,23 @@ TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTemp)
             unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(InstanceRegistry::DefaultFolder(), test.expected) << test.label;
     }
+    EXPECT_EQ(fs::status(base_ / "home" / ".cache").permissions() & fs::perms::all, fs::perms::owner_all)
+        << "the cache folder is made private";
+
+    // Without a home folder of this user's, the shared temporary folder,
+    // where the registry refuses a name another user took first.
+    unsetenv("XDG_RUNTIME_DIR");
+    const fs::path temporary = base_ / ("pellworth-" + std::to_string(geteuid()));
+    std::ofstream(base_ / "a-file") << "not a folder";
+    for (const std::optional<std::string>& homeDir :
+         {std::optional<std::string>(), std::optional<std::string>("home"), std::optional<std::string>((base_ / "missing").string()),
+          std::optional<std::string>((base_ / "a-file").string())}) {
+        if (homeDir)
+            setenv("HOME", homeDir->c_str(), 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(InstanceRegistry::DefaultFolder(), temporary) << "HOME " << homeDir.value_or("unset");
+    }
 
     auto restore = [](const char* name, const std::optional<std::string>& value) {
         if (value)
@@ -749,6 +769,36 @@ TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTemp)
     };
     restore("XDG_RUNTIME_DIR", runtime);
     restore("TMPDIR", temp);
+    restore("HOME", home);
+}
+
+TEST_F(InstanceRegistryTest, ANameAnotherUserTookFirstIsRefusedNamingTheOwner)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make files that belong to another user";
+    }
+    const uid_t other = 65534;
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path&)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& path) { mkdir(path.c_str(), 0700); }, ""},
+        {"a symbolic link", [&](const fs::path& path) { fs::create_directory_symlink(base_, path); }, "is a symbolic link that "},
+        {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); }, "is not a folder and "},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        fs::path path = base_ / ("taken" + std::to_string(index++));
+        c.make(path);
+        ASSERT_EQ(lchown(path.c_str(), other, other), 0) << c.label;
+        InstanceRegistry registry(path);
+        EXPECT_FALSE(registry.Usable()) << c.label;
+        const std::string problem = registry.Problem();
+        EXPECT_NE(problem.find(std::string(c.kind) + "belongs to "), std::string::npos) << c.label << ": " << problem;
+        EXPECT_NE(problem.find("(uid 65534), not to this user"), std::string::npos) << c.label << ": " << problem;
+    }
 }
 
 }  // namespace
