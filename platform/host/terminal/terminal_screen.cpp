@@ -79,6 +79,11 @@ TerminalScreen::TerminalScreen() : private_(new Private)
         short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
         init_pair(kLitPair, COLOR_YELLOW, background);
     }
+    // Curses takes a screen that has never been left for one not yet in use,
+    // and writes out what it has after every cursor move. Left once and taken
+    // back, before anything is drawn, it writes each update in one go.
+    endwin();
+    refresh();
 }
 
 TerminalScreen::~TerminalScreen()
