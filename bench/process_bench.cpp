@@ -1,7 +1,12 @@
 // The program as a process, timed from outside as a user's device would start
-// it: build's pellworth in script mode with a tiny script (a reading, the
-// first report shown, close). Beside it, `acpi -b`, the one-shot battery
-// report a Linux user would run instead.
+// it: the program in script mode with a tiny script (a reading, the first
+// report shown, close), beside `acpi -b`, the one-shot battery report a Linux
+// user would run instead. The two are run in pairs, one right after the
+// other and in turn first, so that whatever else the machine is doing falls
+// on both alike; each side's figure is its median over the pairs.
+//
+// The program measured is the one scripts/run builds when bench/run names it
+// in PELLWORTH_BENCH_PROGRAM; otherwise this build's own.
 #include "child_process.h"
 #include "temporary_folder.h"
 
@@ -9,25 +14,55 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr char kTinyScript[] = "power 0 40\nshow\nclose\n";
 constexpr char kFirstReportStart[] = "\" battery level : 40%";
+constexpr int kPairs = 400;
+// Unmeasured pairs first, so that both programs are in the page cache.
+constexpr int kWarmUpPairs = 20;
+
+std::string ProgramPath()
+{
+    const char* named = std::getenv("PELLWORTH_BENCH_PROGRAM");
+    return named && *named ? named : PELLWORTH_PROGRAM;
+}
 
 double Milliseconds(std::chrono::nanoseconds duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void BM_ScriptRunAsProcess(benchmark::State& state)
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Lines acpi prints for a battery it found ("Battery 0: ...").
+int BatteriesReported(const std::string& output)
+{
+    std::istringstream lines(output);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.starts_with("Battery ") ? 1 : 0;
+    return count;
+}
+
+void BM_ScriptRunBesideAcpi(benchmark::State& state)
 {
     // A runtime folder of its own: a copy of the program running elsewhere on
-    // this machine must not be found (the new start would hand over to it).
+    // this machine must not be found.
     bench::TemporaryFolder folder;
     if (folder.Path().empty()) {
         state.SkipWithError("no temporary folder for the script");
@@ -42,56 +77,55 @@ void BM_ScriptRunAsProcess(benchmark::State& state)
         state.SkipWithError("the script or the runtime folder could not be written");
         return;
     }
+    const std::vector<std::string> programArgs = {ProgramPath(), "--device-script", script.string()};
+    const std::vector<std::string> programEnvironment = {"XDG_RUNTIME_DIR=" + runtime.string()};
+    const std::vector<std::string> acpiArgs = {"acpi", "-b"};
 
-    double firstReportMs = 0;
+    bool acpiRuns = bench::RunChild(acpiArgs).startError.empty();
+    for (int i = 0; i < kWarmUpPairs; ++i) {
+        bench::RunChild(programArgs, programEnvironment);
+        if (acpiRuns)
+            bench::RunChild(acpiArgs);
+    }
+
+    std::vector<double> programMs, firstReportMs, acpiMs;
     long peakResidentKb = 0;
+    int batteries = 0;
+    bool acpiFirst = false;
     for (auto _ : state) {
-        bench::ChildRun run = bench::RunChild({PELLWORTH_PROGRAM, "--device-script", script.string()},
-                                              {"XDG_RUNTIME_DIR=" + runtime.string()});
+        bench::ChildRun acpi;
+        if (acpiRuns && acpiFirst)
+            acpi = bench::RunChild(acpiArgs);
+        bench::ChildRun run = bench::RunChild(programArgs, programEnvironment);
+        if (acpiRuns && !acpiFirst)
+            acpi = bench::RunChild(acpiArgs);
+        acpiFirst = !acpiFirst;
+
         if (!run.startError.empty() || run.exitStatus != 0 || !run.toFirstLine ||
             !run.output.starts_with(kFirstReportStart)) {
             state.SkipWithError(("the program did not show its first report and end with 0: " + run.startError +
                                  " status " + std::to_string(run.exitStatus))
                                     .c_str());
-            break;
+            return;
         }
         state.SetIterationTime(std::chrono::duration<double>(run.total).count());
-        firstReportMs += Milliseconds(*run.toFirstLine);
+        programMs.push_back(Milliseconds(run.total));
+        firstReportMs.push_back(Milliseconds(*run.toFirstLine));
         peakResidentKb = std::max(peakResidentKb, run.peakResidentKb);
-    }
-    state.counters["first_report_ms"] = benchmark::Counter(firstReportMs, benchmark::Counter::kAvgIterations);
-    state.counters["peak_rss_kb"] = static_cast<double>(peakResidentKb);
-}
-
-// Lines acpi prints for a battery it found ("Battery 0: ...").
-int BatteriesReported(const std::string& output)
-{
-    std::istringstream lines(output);
-    int count = 0;
-    for (std::string line; std::getline(lines, line);)
-        count += line.starts_with("Battery ") ? 1 : 0;
-    return count;
-}
-
-void BM_AcpiBattery(benchmark::State& state)
-{
-    int batteries = 0;
-    long peakResidentKb = 0;
-    for (auto _ : state) {
-        bench::ChildRun run = bench::RunChild({"acpi", "-b"});
-        if (!run.startError.empty()) {
-            state.SkipWithError("acpi is not installed here (Debian package acpi)");
-            break;
+        if (acpiRuns) {
+            acpiMs.push_back(Milliseconds(acpi.total));
+            batteries = BatteriesReported(acpi.output);
         }
-        state.SetIterationTime(std::chrono::duration<double>(run.total).count());
-        batteries = BatteriesReported(run.output);
-        peakResidentKb = std::max(peakResidentKb, run.peakResidentKb);
     }
-    state.counters["batteries"] = batteries;
+    state.counters["median_ms"] = Median(programMs);
+    state.counters["first_report_median_ms"] = Median(firstReportMs);
     state.counters["peak_rss_kb"] = static_cast<double>(peakResidentKb);
+    if (acpiRuns) {
+        state.counters["acpi_median_ms"] = Median(acpiMs);
+        state.counters["acpi_batteries"] = batteries;
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_ScriptRunAsProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AcpiBattery)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptRunBesideAcpi)->UseManualTime()->Iterations(kPairs)->Unit(benchmark::kMillisecond);
