@@ -54,14 +54,28 @@ TerminalScreen::TerminalScreen() : private_(new Private)
         delete private_;
         throw TerminalError("standard input and output must be a terminal");
     }
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) {
+        delete private_;
+        throw TerminalError("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
+    }
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     private_->screen = newterm(nullptr, stdout, stdin);
     if (!private_->screen) {
         delete private_;
-        const char* term = std::getenv("TERM");
-        throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + (term ? term : "") + ")");
+        throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
     }
     set_term(private_->screen);
+    // Without cursor addressing every line lands on top of the last.
+    const char* moveCursor = tigetstr("cup");
+    if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
+        endwin();
+        delscreen(private_->screen);
+        delete private_;
+        throw TerminalError(std::string("this terminal cannot move its cursor (TERM=") + term +
+                            "), so the phone's screen cannot be drawn on it");
+    }
+    typed_ = TypedBytes(unicode_);
     cbreak();
     noecho();
     nonl();
@@ -99,9 +113,18 @@ std::vector<TerminalKey> TerminalScreen::ReadKeys()
 {
     using Kind = TerminalKey::Kind;
     std::vector<TerminalKey> keys;
-    wint_t code = 0;
-    for (int got = get_wch(&code); got != ERR; got = get_wch(&code)) {
-        if (got == KEY_CODE_YES) {
+    std::vector<char32_t> typed;
+    // Byte by byte rather than through get_wch, which stops at the first
+    // byte that is no character of the locale and loses the rest.
+    auto takeTyped = [&] {
+        for (char32_t c : typed)
+            keys.push_back(TerminalKey{Kind::Character, c});
+        typed.clear();
+    };
+    for (int code = getch(); code != ERR; code = getch()) {
+        if (code >= KEY_MIN) {
+            typed_.Flush(typed);
+            takeTyped();
             Kind kind;
             switch (code) {
             case KEY_F(1): kind = Kind::SoftLeft; break;
@@ -130,6 +153,13 @@ std::vector<TerminalKey> TerminalScreen::ReadKeys()
             keys.push_back(TerminalKey{kind, 0});
             continue;
         }
+        if (code >= 0x80) {
+            typed_.Push(static_cast<uint8_t>(code), typed);
+            takeTyped();
+            continue;
+        }
+        typed_.Flush(typed);
+        takeTyped();
         switch (code) {
         case 27:  // Esc
         case 3:   // Ctrl-C, when the terminal passes it on as a key
@@ -149,6 +179,8 @@ std::vector<TerminalKey> TerminalScreen::ReadKeys()
             break;
         }
     }
+    typed_.Flush(typed);
+    takeTyped();
     return keys;
 }
 

@@ -4,8 +4,10 @@
 
 #include "host/terminal/cell_canvas.h"
 #include "host/terminal/terminal_layout.h"
+#include "host/terminal/typed_bytes.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -52,6 +54,7 @@ public:
 private:
     struct Private;
     Private* private_;
+    TypedBytes typed_{false};
     bool unicode_ = false;
     bool colours_ = false;
     PhonePicture shown_;

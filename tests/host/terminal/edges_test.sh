@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The program in terminals and locales that are not the usual: no TERM, a
+# terminal without cursor addressing, the C locale, and a SIGPIPE sent from
+# outside. Each start gets its own registry, so none meets another.
+#   edges_test.sh PROGRAM
+set -u
+program=$1
+. "$(dirname "$0")/tmux_driver.sh"
+
+# run NAME ENV...: the program in an 80 x 24 terminal with the environment
+# changed as given (env's own arguments); its exit code, then the terminal's
+# settings once it has ended, go to files.
+run() {
+  local name=$1
+  shift
+  tm new-session -d -s "$name" -x 80 -y 24 \
+    "env $* LANG=C.UTF-8 '$program' --device-power simulated --device-registry '$work/$name.registry'; echo \$? > '$work/$name.exit'; stty -a > '$work/$name.stty'; sleep 600"
+}
+# settled NAME: the terminal settings were written once the program ended;
+# sane NAME: they show canonical input and echo, as a shell has them.
+settled() { for _ in $(seq 50); do [ -s "$work/$1.stty" ] && return 0; sleep 0.1; done; return 1; }
+sane() { settled "$1" && grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty"; }
+
+run unset -u TERM
+check "without TERM the start ends with 2" unset exits unset 2
+check "and says TERM is not set" unset shows unset "pellworth: TERM is not set"
+
+run dumb TERM=dumb
+check "a terminal that cannot move its cursor ends the start with 2" dumb exits dumb 2
+check "and says so" dumb shows dumb "this terminal cannot move its cursor (TERM=dumb)"
+
+run latin LC_ALL=C
+check "the C locale draws the screen" latin shows latin " battery level : 80%"
+tm send-keys -t latin Home
+tm send-keys -t latin -l "héllo"
+check "in the C locale each byte of é is a character, drawn as ?, and the rest follows" latin shows latin "h??llo"
+
+run piped
+check "the screen is up" piped shows piped " battery level : 80%"
+tm send-keys -t piped -l "typed"
+check "typing shows" piped shows piped "typed"
+pid=$(pgrep -n -f -- "--device-registry $work/piped.registry")
+kill -PIPE "$pid"
+sleep 0.3
+check "SIGPIPE from outside changes nothing: the program runs on" piped shows piped "typed"
+tm send-keys -t piped Escape
+check "Esc then ends it with 0" piped exits piped 0
+check "and the terminal is as it was (canonical input, echo)" piped sane piped
+
+finish
