@@ -34,8 +34,24 @@ constexpr int kDeviceErrorStatus = 2;
 // The run was ended because its output could not be written.
 constexpr int kOutputErrorStatus = 3;
 
+// Said once, at the start: a power-supply folder that was asked for, and
+// gives no reading, would otherwise show only as "cannot tell".
+void TellOfPowerSupplyFolder(const host::DeviceOptions& options)
+{
+    static bool told = false;
+    bool named = options.power == host::DeviceOptions::Power::Real ||
+                 options.sysfsRoot != std::filesystem::path(host::kSystemPowerSupplyRoot);
+    if (told || !named)
+        return;
+    told = true;
+    if (auto problem = host::SysfsPowerSource::Problem(options.sysfsRoot))
+        std::cerr << "pellworth: device: the power-supply folder " << options.sysfsRoot.string() << " " << *problem
+                  << "\n";
+}
+
 std::unique_ptr<host::PowerSource> ChosenPowerSource(const host::DeviceOptions& options, const host::DeviceClock& clock)
 {
+    TellOfPowerSupplyFolder(options);
     switch (options.power) {
     case host::DeviceOptions::Power::Real:
         return std::make_unique<host::SysfsPowerSource>(options.sysfsRoot);

@@ -664,4 +664,23 @@ TEST_F(ProgramTest, ThousandsOfDeadCopiesFilesNeitherHideTheRunningCopyNorStay)
     EXPECT_EQ(RegistryEntries(registry), "") << "the dead copies' files were cleaned up";
 }
 
+TEST_F(ProgramTest, APowerSupplyFolderThatGivesNoReadingIsNamedOnceAtTheStart)
+{
+    fs::create_directory(runtime_ / "empty");
+    const fs::path script = Copy::ScriptFile(runtime_, "ticks", "show\nwait 3\nshow\n");
+    struct Case {
+        std::string folder;
+        std::string problem;
+    };
+    for (const Case& c : {Case{(runtime_ / "missing").string(), "cannot be read: No such file or directory"},
+                          Case{(runtime_ / "empty").string(), "holds no battery"}}) {
+        auto copy = Copy::Run(runtime_, {"--device-power", "real", "--device-sysfs", c.folder, "--device-script",
+                                         script.string()});
+        Finished run = copy->Wait();
+        EXPECT_EQ(run.status, 0) << c.folder;
+        EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.folder + " " + c.problem + "\n");
+        EXPECT_NE(run.out.find(" level : 255%"), std::string::npos) << c.folder << ": " << run.out;
+    }
+}
+
 }  // namespace

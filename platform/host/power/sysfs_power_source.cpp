@@ -207,6 +207,17 @@ bool SysfsPowerSource::HasSystemBattery(const std::filesystem::path& root)
     return !SurveySupplies(root).batteries.empty();
 }
 
+std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path& root)
+{
+    std::error_code error;
+    fs::directory_iterator entries(root, error);
+    if (error)
+        return "cannot be read: " + error.message();
+    if (SurveySupplies(root).batteries.empty())
+        return std::string("holds no battery");
+    return std::nullopt;
+}
+
 PowerReading SysfsPowerSource::Read()
 {
     const Survey survey = SurveySupplies(root_);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace host {
 
@@ -21,6 +23,10 @@ public:
     // Whether root holds a battery that powers the machine (not a mouse's or
     // a headset's).
     static bool HasSystemBattery(const std::filesystem::path& root);
+
+    // What keeps root from giving a reading, in words ("cannot be read: No
+    // such file or directory", "holds no battery"), or nothing.
+    static std::optional<std::string> Problem(const std::filesystem::path& root);
 
     // Fresh from the files on every call.
     PowerReading Read() override;
