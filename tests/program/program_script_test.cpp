@@ -574,6 +574,9 @@ TEST_F(ProgramTest, AStopSignalAsSoonAsTheProgramHoldsItEndsTheRunWithZero)
 {
     // The first thing the program does is hold the stop signals; a SIGTERM
     // from then on waits for the kernel wait, however early it comes.
+#ifdef PELLWORTH_PROGRAM_EMULATED
+    GTEST_SKIP() << "under an emulator, /proc shows the emulator's executable and signal mask, not the program's";
+#endif
     const uint64_t term = uint64_t{1} << (SIGTERM - 1);
     const fs::path program = fs::canonical(PELLWORTH_PROGRAM);
     for (int round = 0; round < 25; round++) {
