@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <stdlib.h>
@@ -211,19 +212,23 @@ TEST_F(HostileSupplyTree, OutOfRangeNumbersAreRefusedOneByOne)
     }
 }
 
-TEST_F(HostileSupplyTree, AFloodOfSuppliesStillAnswersPromptly)
+TEST_F(HostileSupplyTree, AFloodOfSuppliesIsReadUpToTheLimitAndSaysSo)
 {
-    // Far more than SysfsPowerSource::kMaxSupplies, all of them batteries at
-    // 30%: whatever subset is read, the answer is the same.
-    for (int i = 0; i < 2000; i++) {
+    // More than SysfsPowerSource::kMaxEntries, all of them batteries at 30%:
+    // whatever part is read, the answer is the same, and the reading stops at
+    // the limit (its time is bounded by the limit, not by the folder).
+    const int batteries = static_cast<int>(host::SysfsPowerSource::kMaxEntries) + 500;
+    for (int i = 0; i < batteries; i++) {
         const std::string battery = "BAT" + std::to_string(i);
         Write(battery, "type", "Battery\n");
         Write(battery, "capacity", "30\n");
     }
-    const host::PowerReading reading = ReadPromptly();
+    std::ostringstream notices;
+    const host::PowerReading reading = host::SysfsPowerSource(root_, &notices).Read();
     EXPECT_EQ(reading.acLineStatus, AC_LINE_UNKNOWN);
     EXPECT_EQ(reading.batteryLifePercent, 30);
     EXPECT_EQ(reading.batteryFlag, BATTERY_FLAG_LOW);
+    EXPECT_NE(notices.str().find("the rest are left out"), std::string::npos) << notices.str();
 }
 
 TEST_F(HostileSupplyTree, SeveralBatteriesAndMainsWithOneBatteryOfNoCapacity)

@@ -1,13 +1,13 @@
 #include "host/power/sysfs_power_source.h"
 
+#include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace host {
 
@@ -15,30 +15,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Directory entries looked at before sorting: enough for any machine, and a
-// folder flooded with entries still answers promptly.
-constexpr std::size_t kMaxEntries = 4 * SysfsPowerSource::kMaxSupplies;
-
-// Energies (µWh), charges (µAh), power (µW) and current (µA) beyond this are
-// not a phone's or a laptop's: a misreading.
-constexpr int64_t kMaxQuantity = 1'000'000'000'000;
+constexpr int64_t kMaxQuantity = BatteryTotals::kMaxQuantity;
 constexpr int64_t kMaxSeconds = 0xFFFFFFFE;  // one less than "unknown"
-constexpr int64_t kSecondsPerHour = 3600;
+// Each entry is at most one battery, so every battery looked at is added up.
+static_assert(SysfsPowerSource::kMaxEntries <= BatteryTotals::kMaxBatteries);
 
 enum class LineState { Offline, Online, Unknown };
 
-struct BatteryState {
-    std::optional<double> level;  // 0..100, unrounded
-    std::string status;
-    std::optional<int64_t> energyNow, energyFull, powerDraw;
-    std::optional<int64_t> chargeNow, chargeFull, currentDraw;
-    std::optional<int64_t> timeToEmpty;
-};
-
+// The folder as read: the lines as counts (a reading needs no more), the
+// batteries added up as they come.
 struct Survey {
     bool rootListed = false;
-    std::vector<LineState> externalSupplies;
-    std::vector<BatteryState> batteries;
+    bool entriesLeftOut = false;
+    int online = 0, offline = 0, unknown = 0;
+    BatteryTotals batteries;
+
+    void AddLine(LineState state)
+    {
+        (state == LineState::Online ? online : state == LineState::Offline ? offline : unknown)++;
+    }
 };
 
 bool IsExternalSupplyType(const std::string& type)
@@ -87,124 +82,72 @@ BatteryState ReadBattery(const fs::path& folder)
     return battery;
 }
 
-// The supply folders under root, sorted, each followed through its link.
-std::vector<fs::path> SupplyFolders(const fs::path& root, bool& listed)
+// One entry of the folder, followed through its link; anything that is not a
+// supply's folder adds nothing. False when a battery could not be added.
+bool SurveySupply(const fs::path& folder, Survey& survey)
 {
-    std::error_code error;
-    fs::directory_iterator entries(root, error);
-    listed = !error;
-    std::vector<fs::path> names;
-    for (; !error && entries != fs::directory_iterator() && names.size() < kMaxEntries; entries.increment(error))
-        names.push_back(entries->path());
-    std::sort(names.begin(), names.end());
+    std::error_code typeError;
+    if (!fs::is_directory(folder, typeError))
+        return true;
+    const std::optional<std::string> type = sysfs::ReadAttribute(folder / "type");
+    if (!type)
+        return true;
+    // A supply that powers one device (a mouse, a pen, a headset) says
+    // nothing about the machine's own power. No scope means System.
+    if (sysfs::ReadAttribute(folder / "scope") == "Device")
+        return true;
 
-    std::vector<fs::path> folders;
-    for (const fs::path& name : names) {
-        if (folders.size() == SysfsPowerSource::kMaxSupplies)
-            break;
-        std::error_code typeError;
-        if (fs::is_directory(name, typeError))
-            folders.push_back(name);
+    if (IsExternalSupplyType(*type)) {
+        const std::optional<int64_t> online = sysfs::ReadInteger(folder / "online", 0, 2);
+        survey.AddLine(!online ? LineState::Unknown : *online == 0 ? LineState::Offline : LineState::Online);
+    } else if (*type == "Battery") {
+        // Only an explicit 0 means the bay is empty.
+        if (sysfs::ReadAttribute(folder / "present") == "0")
+            return true;
+        return survey.batteries.Add(ReadBattery(folder));
     }
-    return folders;
+    return true;
 }
 
+// The listing is read as it streams, never held: memory stays the same
+// however many entries there are, and time is bounded by the entries looked
+// at.
 Survey SurveySupplies(const fs::path& root)
 {
     Survey survey;
-    for (const fs::path& folder : SupplyFolders(root, survey.rootListed)) {
-        const std::optional<std::string> type = sysfs::ReadAttribute(folder / "type");
-        if (!type)
-            continue;
-        // A supply that powers one device (a mouse, a pen, a headset) says
-        // nothing about the machine's own power. No scope means System.
-        if (sysfs::ReadAttribute(folder / "scope") == "Device")
-            continue;
-
-        if (IsExternalSupplyType(*type)) {
-            const std::optional<int64_t> online = sysfs::ReadInteger(folder / "online", 0, 2);
-            survey.externalSupplies.push_back(!online ? LineState::Unknown
-                                              : *online == 0 ? LineState::Offline
-                                                             : LineState::Online);
-        } else if (*type == "Battery") {
-            // Only an explicit 0 means the bay is empty.
-            if (sysfs::ReadAttribute(folder / "present") == "0")
-                continue;
-            survey.batteries.push_back(ReadBattery(folder));
+    std::error_code error;
+    fs::directory_iterator entries(root, error);
+    survey.rootListed = !error;
+    std::size_t looked = 0;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (looked == SysfsPowerSource::kMaxEntries || !SurveySupply(entries->path(), survey)) {
+            survey.entriesLeftOut = true;
+            break;
         }
+        looked++;
     }
     return survey;
 }
 
-BYTE AcLineStatusOf(const std::vector<LineState>& supplies)
+BYTE AcLineStatusOf(const Survey& survey)
 {
-    if (std::ranges::find(supplies, LineState::Online) != supplies.end())
+    if (survey.online > 0)
         return AC_LINE_ONLINE;
-    if (supplies.empty() || std::ranges::find(supplies, LineState::Unknown) != supplies.end())
+    if (survey.offline == 0 || survey.unknown > 0)
         return AC_LINE_UNKNOWN;
     return AC_LINE_OFFLINE;
 }
 
-// One level for all batteries: weighted by how much each holds when that is
-// known for every one of them in the same unit, else the plain mean.
-BYTE LevelOf(const std::vector<BatteryState>& batteries)
-{
-    const auto allHave = [&](auto field) {
-        return std::ranges::all_of(batteries, [&](const BatteryState& b) { return (b.*field).value_or(0) > 0; });
-    };
-    const auto weightOf = [&]() -> std::optional<int64_t> BatteryState::* {
-        if (allHave(&BatteryState::energyFull))
-            return &BatteryState::energyFull;
-        if (allHave(&BatteryState::chargeFull))
-            return &BatteryState::chargeFull;
-        return nullptr;
-    }();
-
-    double weighted = 0.0;
-    double totalWeight = 0.0;
-    for (const BatteryState& battery : batteries) {
-        if (!battery.level)
-            return BATTERY_PERCENTAGE_UNKNOWN;
-        const double weight = weightOf ? static_cast<double>(*(battery.*weightOf)) : 1.0;
-        weighted += *battery.level * weight;
-        totalWeight += weight;
-    }
-    return static_cast<BYTE>(std::lround(weighted / totalWeight));
-}
-
-// Hours of reserve at the present draw, summed over all batteries, in
-// seconds; only when every battery gives both figures.
-std::optional<int64_t> SecondsAtDraw(const std::vector<BatteryState>& batteries,
-                                     std::optional<int64_t> BatteryState::* reserve,
-                                     std::optional<int64_t> BatteryState::* draw)
-{
-    int64_t totalReserve = 0;
-    int64_t totalDraw = 0;
-    for (const BatteryState& battery : batteries) {
-        if (!(battery.*reserve) || !(battery.*draw))
-            return std::nullopt;
-        totalReserve += *(battery.*reserve);
-        totalDraw += *(battery.*draw);
-    }
-    if (totalDraw <= 0)
-        return std::nullopt;
-    return totalReserve * kSecondsPerHour / totalDraw;
-}
-
-DWORD AsLifeTime(std::optional<int64_t> seconds)
-{
-    if (!seconds || *seconds < 0 || *seconds > kMaxSeconds)
-        return BATTERY_LIFE_UNKNOWN;
-    return static_cast<DWORD>(*seconds);
-}
-
 }  // namespace
 
-SysfsPowerSource::SysfsPowerSource(std::filesystem::path root) : root_(std::move(root)) {}
+SysfsPowerSource::SysfsPowerSource(std::filesystem::path root, std::ostream* notices)
+    : root_(std::move(root)), notices_(notices)
+{
+}
 
 bool SysfsPowerSource::HasSystemBattery(const std::filesystem::path& root)
 {
-    return !SurveySupplies(root).batteries.empty();
+    return !SurveySupplies(root).batteries.Empty();
 }
 
 std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path& root)
@@ -213,7 +156,7 @@ std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path
     fs::directory_iterator entries(root, error);
     if (error)
         return "cannot be read: " + error.message();
-    if (SurveySupplies(root).batteries.empty())
+    if (SurveySupplies(root).batteries.Empty())
         return std::string("holds no battery");
     return std::nullopt;
 }
@@ -221,37 +164,20 @@ std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path
 PowerReading SysfsPowerSource::Read()
 {
     const Survey survey = SurveySupplies(root_);
+    if (survey.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_ != nullptr) {
+        toldOfEntriesLeftOut_ = true;
+        *notices_ << "pellworth: device: the power-supply folder " << root_.string() << " holds more than "
+                  << kMaxEntries << " entries; only the first " << kMaxEntries
+                  << " listed are read, the rest are left out of the reading\n";
+    }
     PowerReading reading;
-    reading.acLineStatus = AcLineStatusOf(survey.externalSupplies);
-    if (survey.batteries.empty()) {
+    reading.acLineStatus = AcLineStatusOf(survey);
+    if (survey.batteries.Empty()) {
         // An empty class folder says "no battery"; a missing one says nothing.
         reading.batteryFlag = survey.rootListed ? BATTERY_FLAG_NO_BATTERY : BATTERY_FLAG_UNKNOWN;
         return reading;
     }
-
-    const auto& batteries = survey.batteries;
-    const auto statusIs = [&](const char* status) {
-        return std::ranges::any_of(batteries, [&](const BatteryState& b) { return b.status == status; });
-    };
-    const bool charging = statusIs("Charging");
-    const bool discharging = !charging && statusIs("Discharging");
-
-    reading.batteryLifePercent = LevelOf(batteries);
-    reading.batteryFlag = BatteryFlagFor(reading.batteryLifePercent, charging);
-    if (discharging) {
-        std::optional<int64_t> left;
-        if (batteries.size() == 1)
-            left = batteries.front().timeToEmpty;
-        if (!left)
-            left = SecondsAtDraw(batteries, &BatteryState::energyNow, &BatteryState::powerDraw);
-        if (!left)
-            left = SecondsAtDraw(batteries, &BatteryState::chargeNow, &BatteryState::currentDraw);
-        std::optional<int64_t> full = SecondsAtDraw(batteries, &BatteryState::energyFull, &BatteryState::powerDraw);
-        if (!full)
-            full = SecondsAtDraw(batteries, &BatteryState::chargeFull, &BatteryState::currentDraw);
-        reading.batteryLifeTime = AsLifeTime(left);
-        reading.batteryFullLifeTime = AsLifeTime(full);
-    }
+    survey.batteries.FillIn(reading);
     return reading;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -15,10 +16,13 @@ inline constexpr const char* kSystemPowerSupplyRoot = "/sys/class/power_supply";
 
 class SysfsPowerSource final : public PowerSource {
 public:
-    // Supply folders read from the root; a machine has a handful.
-    static constexpr std::size_t kMaxSupplies = 64;
+    // Entries of the root looked at in one reading: a machine has a
+    // handful; a folder of thousands is read whole, and one beyond this is
+    // read up to it, promptly, with a notice of what was left out.
+    static constexpr std::size_t kMaxEntries = 2048;
 
-    explicit SysfsPowerSource(std::filesystem::path root = kSystemPowerSupplyRoot);
+    // `notices` hears, once, that a reading left entries out (null: nobody).
+    explicit SysfsPowerSource(std::filesystem::path root = kSystemPowerSupplyRoot, std::ostream* notices = &std::cerr);
 
     // Whether root holds a battery that powers the machine (not a mouse's or
     // a headset's).
@@ -34,6 +38,8 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::ostream* notices_;
+    bool toldOfEntriesLeftOut_ = false;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,6 +335,62 @@ TEST(SysfsSourceTest, DescribesItsRoot)
 {
     EXPECT_EQ(host::SysfsPowerSource().Describe(), "real battery (/sys/class/power_supply)");
     EXPECT_EQ(host::SysfsPowerSource("/tmp/ps").Describe(), "real battery (/tmp/ps)");
+}
+
+// Folders of many entries: every battery and charger counts, wherever the
+// listing puts it; past kMaxEntries the reading is of the entries looked at,
+// and says once what it left out.
+TEST(SysfsSourceTest, ReadsLargeFoldersWholeOrSaysWhatWasLeftOut)
+{
+    constexpr int kLimit = static_cast<int>(host::SysfsPowerSource::kMaxEntries);
+    const struct {
+        const char* name;
+        int strays, batteries, mainsOffline;
+        bool mainsOnline;
+        host::PowerReading expected;
+        bool leftOut;
+    } cases[] = {
+        // Each battery holds an hour at the one draw there is, so the time
+        // left counts the batteries read.
+        {"257 stray entries and one battery", 257, 1, 0, false, Expect(AC_LINE_UNKNOWN, 40, 0, 3600, 9000), false},
+        {"65 batteries", 0, 65, 0, false, Expect(AC_LINE_UNKNOWN, 40, 0, 65 * 3600, 65 * 9000), false},
+        {"mixed: 300 strays, 100 batteries, 40 chargers of which one is on", 300, 100, 39, true,
+         Expect(AC_LINE_ONLINE, 40, 0, 100 * 3600, 100 * 9000), false},
+        {"mixed: 300 strays, 70 batteries, 40 chargers all off", 300, 70, 40, false,
+         Expect(AC_LINE_OFFLINE, 40, 0, 70 * 3600, 70 * 9000), false},
+        {"exactly the limit", kLimit - 1, 1, 0, false, Expect(AC_LINE_UNKNOWN, 40, 0, 3600, 9000), false},
+        {"one past the limit, batteries only", 0, kLimit + 1, 0, false, Expect(AC_LINE_UNKNOWN, 40, 0), true},
+    };
+    for (const auto& c : cases) {
+        SupplyTree tree;
+        for (int i = 0; i < c.strays; i++)
+            std::ofstream(tree.Root() / ("stray" + std::to_string(i))) << "type\n";
+        for (int i = 0; i < c.batteries; i++) {
+            // The first battery draws for all; past the limit none does, as
+            // which one is read first is the listing's choice.
+            const bool draws = i == 0 && !c.leftOut;
+            tree.Add("BAT" + std::to_string(i), {{"type", "Battery"},
+                                                 {"status", "Discharging"},
+                                                 {"energy_now", "1000000"},
+                                                 {"energy_full", "2500000"},
+                                                 {"power_now", draws ? "1000000" : "0"}});
+        }
+        for (int i = 0; i < c.mainsOffline; i++)
+            tree.Add("AC" + std::to_string(i), kMainsOffline);
+        if (c.mainsOnline)
+            tree.Add("ACON", kMainsOnline);
+
+        std::ostringstream notices;
+        host::SysfsPowerSource source(tree.Root(), &notices);
+        EXPECT_EQ(source.Read(), c.expected) << c.name;
+        EXPECT_EQ(source.Read(), c.expected) << c.name << ", read again";
+        const std::string told = c.leftOut ? "pellworth: device: the power-supply folder " + tree.Root().string() +
+                                                 " holds more than " + std::to_string(kLimit) +
+                                                 " entries; only the first " + std::to_string(kLimit) +
+                                                 " listed are read, the rest are left out of the reading\n"
+                                           : "";
+        EXPECT_EQ(notices.str(), told) << c.name << ": said once, and only when something was left out";
+    }
 }
 
 TEST(SysfsSourceTest, HasSystemBatteryOnlyForOneThatPowersTheMachine)
