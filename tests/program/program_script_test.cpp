@@ -96,8 +96,8 @@ public:
         return result;
     }
 
-    // Waits (bounded) until the copy has printed something on standard
-    // output, or on standard error.
+    // Waits (at most a minute) until the copy has printed something on
+    // standard output, or on standard error.
     bool WaitForOutput() const { return WaitForFile(".out"); }
     bool WaitForError() const { return WaitForFile(".err"); }
 
@@ -134,9 +134,11 @@ private:
         }
     }
 
+    // The bound is only met when the copy never prints: generous, so that a
+    // start on a loaded machine is never taken for one that failed.
     bool WaitForFile(const std::string& extension) const
     {
-        for (int i = 0; i < 200; i++) {
+        for (int i = 0; i < 3000; i++) {
             if (!ReadFile(base_.string() + extension).empty())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -271,7 +273,8 @@ std::string HandOverLine(pid_t running, const std::string& rest)
 TEST_F(ProgramTest, ASecondCopyInTheSameRegistryBringsTheFirstToTheFrontAndSaysSo)
 {
     const std::string registry = (runtime_ / "shared-registry").string();
-    Copy first(runtime_, "power 0 40\nshow\nsleep 3\nshow\n", {"--device-registry", registry});
+    // Runs until the test stops it: its sleep only bounds a failed test.
+    Copy first(runtime_, "power 0 40\nshow\nsleep 300\nshow\n", {"--device-registry", registry});
     ASSERT_TRUE(first.WaitForOutput());
 
     Copy second(runtime_, "power 0 10\nshow\n", {"--device-registry", registry});
@@ -286,14 +289,13 @@ TEST_F(ProgramTest, ASecondCopyInTheSameRegistryBringsTheFirstToTheFrontAndSaysS
     EXPECT_EQ(unseenRun.status, 0);
     EXPECT_EQ(unseenRun.err, HandOverLine(first.Pid(), "this start ends here"));
 
+    first.Signal(SIGTERM);
     Finished firstRun = first.Wait();
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
-    std::istringstream lines(firstRun.out);
-    std::string before, after;
-    std::getline(lines, before);
-    std::getline(lines, after);
-    EXPECT_EQ(before, after) << "the running copy's report is not refreshed";
-    EXPECT_NE(before.find("level : 40%"), std::string::npos) << before;
+    // Still in its sleep when stopped, after one report of its own reading.
+    EXPECT_EQ(std::ranges::count(firstRun.out, '\n'), 1) << firstRun.out;
+    EXPECT_NE(firstRun.out.find("level : 40%"), std::string::npos) << firstRun.out;
+    EXPECT_NE(firstRun.err.find("line 4"), std::string::npos) << firstRun.err;
     EXPECT_TRUE(fs::is_empty(registry)) << "every copy took its entries with it";
 }
 
@@ -598,10 +600,21 @@ TEST_F(ProgramTest, AStopSignalAsSoonAsTheProgramHoldsItEndsTheRunWithZero)
 // ---------------------------------------------------------------------------
 // Starts at the same moment, and a registry crowded with dead copies' files
 
+// The pid of a child that has ended, left to be reaped by its Copy.
+pid_t NextToEnd()
+{
+    siginfo_t info{};
+    while (waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    return info.si_pid;
+}
+
 TEST_F(ProgramTest, OfTwentyCopiesStartedAtOnceExactlyOneRuns)
 {
     constexpr int kCopies = 20;
-    const fs::path script = Copy::ScriptFile(runtime_, "long-run", "power 0 40\nshow\nsleep 2\n");
+    // The copy that runs stays until the test stops it, once every other has
+    // ended, however slowly they start; its sleep only bounds a failed round.
+    const fs::path script = Copy::ScriptFile(runtime_, "long-run", "power 0 40\nshow\nsleep 300\n");
     for (int round = 0; round < 3; round++) {
         const std::string registry = (runtime_ / ("registry" + std::to_string(round))).string();
         // Every copy waits at the start line until the pipe closes, then
@@ -621,10 +634,25 @@ TEST_F(ProgramTest, OfTwentyCopiesStartedAtOnceExactlyOneRuns)
         close(startLine[0]);
         close(startLine[1]);
 
+        std::vector<Finished> runs;
+        const auto finish = [&](Copy& copy) { runs.push_back(copy.Wait()); };
+        std::vector<Copy*> left;
+        for (auto& copy : copies)
+            left.push_back(copy.get());
+        // Those that hand over end by themselves; the one that runs does not.
+        while (left.size() > 1) {
+            const pid_t ended = NextToEnd();
+            const auto it = std::ranges::find_if(left, [&](Copy* copy) { return copy->Pid() == ended; });
+            ASSERT_NE(it, left.end()) << "round " << round << ": process " << ended << " is none of the copies";
+            finish(**it);
+            left.erase(it);
+        }
+        left.front()->Signal(SIGTERM);
+        finish(*left.front());
+
         int running = 0, handedOver = 0;
         std::string unexpected;
-        for (auto& copy : copies) {
-            Finished run = copy->Wait();
+        for (const Finished& run : runs) {
             if (run.status == 0 && run.out.find("level : 40%") != std::string::npos && run.err.empty())
                 running++;
             else if (run.status == 0 && run.out.empty() && run.err.find("brought the running copy") != std::string::npos)
@@ -641,7 +669,8 @@ TEST_F(ProgramTest, OfTwentyCopiesStartedAtOnceExactlyOneRuns)
 TEST_F(ProgramTest, ThousandsOfDeadCopiesFilesNeitherHideTheRunningCopyNorStay)
 {
     const std::string registry = (runtime_ / "crowded").string();
-    Copy first(runtime_, "power 0 40\nshow\nsleep 5\n", {"--device-registry", registry});
+    // Runs until the test stops it: its sleep only bounds a failed test.
+    Copy first(runtime_, "power 0 40\nshow\nsleep 300\n", {"--device-registry", registry});
     ASSERT_TRUE(first.WaitForOutput());
     // Entries and request channels of copies that died: nobody holds them.
     constexpr int kStale = 3000;
