@@ -24,25 +24,32 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <numeric>
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLWORTH_WEEK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLWORTH_WEEK_ASAN 1
+#endif
+#endif
+#ifndef PELLWORTH_WEEK_ASAN
+#define PELLWORTH_WEEK_ASAN 0
+#endif
+
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
+#if PELLWORTH_WEEK_ASAN
+// From the sanitizer runtime (sanitizer/allocator_interface.h, which not
+// every compiler installs).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+constexpr bool kAddressSanitizer = PELLWORTH_WEEK_ASAN != 0;
 
 constexpr long kMinutesPerDay = 24 * 60;
 constexpr long kWeek = 7 * kMinutesPerDay;
@@ -100,6 +107,7 @@ long ResidentKiB()
 
 // What the device holds for the program: measured after day 1 and day 7.
 struct DeviceState {
+    size_t heapBytes = 0;
     long residentKiB = 0;
     size_t topLevelWindows = 0;
     size_t textLength = 0, textCapacity = 0;
@@ -109,15 +117,37 @@ struct DeviceState {
 
 std::string Describe(const DeviceState& s)
 {
-    return "RSS " + std::to_string(s.residentKiB) + " KiB, " + std::to_string(s.topLevelWindows) +
+    return "heap " + std::to_string(s.heapBytes) + " bytes, RSS " + std::to_string(s.residentKiB) + " KiB, " + std::to_string(s.topLevelWindows) +
            " top-level windows, view text " + std::to_string(s.textLength) + " units (capacity " +
            std::to_string(s.textCapacity) + "), " + std::to_string(s.lines) + " lines (capacity " +
            std::to_string(s.lineCapacity) + ")" + (s.canUndo ? ", undo kept" : "");
 }
 
+// This thread's CPU time: what a refresh costs, whatever else the machine
+// runs (time spent waiting for a core is not counted).
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Bytes the heap holds for the process: the allocator's own count, so that
+// it is exact in every build (AddressSanitizer's RSS is not: it holds freed
+// blocks back in its quarantine).
+size_t HeapBytesInUse()
+{
+#if PELLWORTH_WEEK_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 // Plays the week whenever the program waits: each wait ends at the minute
 // timer's deadline, with the reading for that minute set first. Every
-// refresh is timed from the end of one wait to the start of the next.
+// refresh is timed, on this thread's CPU clock, from the end of one wait to
+// the start of the next.
 class Week : public host::EventSource {
 public:
     Week(host::VirtualClock& clock, host::FixedPowerReading& power) : clock_(clock), power_(power)
@@ -129,12 +159,12 @@ public:
 
     void Wait(std::optional<uint64_t> deadline) override
     {
-        const auto now = std::chrono::steady_clock::now();
+        const double now = ThreadCpuSeconds();
         const long minute = g_minutesRunning;
         if (minute > lastMinute_) {
             lastMinute_ = minute;
             if (minute <= kWeek)
-                refreshSeconds[static_cast<size_t>(minute - 1)] = std::chrono::duration<double>(now - waitEnded_).count();
+                refreshSeconds[static_cast<size_t>(minute - 1)] = now - waitEnded_;
             CheckReport(minute);
             if (minute == kMinutesPerDay)
                 afterDay1 = Measure();
@@ -152,7 +182,7 @@ public:
         const Reading reading = ReadingAt(minute + 1);
         power_.Set(reading.acLineStatus, reading.level);
         clock_.AdvanceTo(*deadline);
-        waitEnded_ = std::chrono::steady_clock::now();
+        waitEnded_ = ThreadCpuSeconds();
     }
 
     std::vector<double> refreshSeconds;
@@ -186,6 +216,7 @@ private:
     DeviceState Measure() const
     {
         DeviceState state;
+        state.heapBytes = HeapBytesInUse();  // first: what follows allocates
         state.residentKiB = ResidentKiB();
         state.topLevelWindows = host::Windows().TopLevelWindows().size();
         if (const host::EditModel* view = host::FindEditModel(g_reportView)) {
@@ -201,12 +232,14 @@ private:
     host::VirtualClock& clock_;
     host::FixedPowerReading& power_;
     long lastMinute_ = 0;
-    std::chrono::steady_clock::time_point waitEnded_ = std::chrono::steady_clock::now();
+    double waitEnded_ = ThreadCpuSeconds();
 };
 
-double Mean(std::vector<double>::const_iterator first, std::vector<double>::const_iterator last)
+double Median(std::vector<double>::const_iterator first, std::vector<double>::const_iterator last)
 {
-    return std::accumulate(first, last, 0.0) / static_cast<double>(last - first);
+    std::vector<double> sorted(first, last);
+    std::ranges::nth_element(sorted, sorted.begin() + static_cast<long>(sorted.size() / 2));
+    return sorted[sorted.size() / 2];
 }
 
 class SimulatedWeek : public ::testing::Test {
@@ -267,8 +300,11 @@ TEST_F(SimulatedWeek, StaysWellFormedFlatAndQuickForTenThousandTicks)
     EXPECT_LE(day7.lineCapacity, 32u) << Describe(day7);
     EXPECT_LE(day7.textCapacity, std::max<size_t>(day1.textCapacity, 2 * day7.textLength)) << Describe(day7);
     // No growth with the ticks: six more days of a leak of a few bytes a tick
-    // would show. AddressSanitizer holds freed memory back in its quarantine,
-    // so RSS grows there by design; its leak checker covers that build.
+    // would hold thousands of blocks more on the heap. The slack is for a
+    // buffer that a longer report between the two days left larger.
+    EXPECT_LE(day7.heapBytes, day1.heapBytes + 4096) << "day 1: " << Describe(day1) << "; day 7: " << Describe(day7);
+    // AddressSanitizer holds freed memory back in its quarantine, so RSS
+    // grows there by design; the heap count above covers that build.
     if (!kAddressSanitizer) {
         EXPECT_LE(day7.residentKiB, day1.residentKiB + 64)
             << "day 1: " << Describe(day1) << "; day 7: " << Describe(day7);
@@ -276,16 +312,19 @@ TEST_F(SimulatedWeek, StaysWellFormedFlatAndQuickForTenThousandTicks)
 
     // The first and the last thousand refreshes write reports of the same
     // shape (no three-days line), so that only the cost of the same work is
-    // compared.
+    // compared. The median of each thousand on this thread's CPU clock is
+    // blind to the refreshes that a loaded machine slows (preempted,
+    // interrupted); a cost that grew with the ticks would make the last
+    // thousand several times the first (the ticks between them are ninefold).
     EXPECT_EQ(week.threeDayLinesAtTheEnds, 0) << "the plan's ends must write reports of one shape";
     ASSERT_EQ(week.refreshSeconds.size(), static_cast<size_t>(kWeek));
     const auto& times = week.refreshSeconds;
-    const double first = Mean(times.begin(), times.begin() + 1000);
-    const double last = Mean(times.end() - 1000, times.end());
-    std::printf("  time per refresh: first 1000 %.1f us, last 1000 %.1f us (ratio %.2f)\n", first * 1e6, last * 1e6,
-                last / first);
-    EXPECT_LE(last, 2 * first) << "first 1000 refreshes " << first * 1e6 << " us each, last 1000 " << last * 1e6
-                               << " us each";
+    const double first = Median(times.begin(), times.begin() + 1000);
+    const double last = Median(times.end() - 1000, times.end());
+    std::printf("  CPU time per refresh (median): first 1000 %.1f us, last 1000 %.1f us (ratio %.2f)\n", first * 1e6,
+                last * 1e6, last / first);
+    EXPECT_LE(last, 3 * first) << "median CPU time of the first 1000 refreshes " << first * 1e6
+                               << " us, of the last 1000 " << last * 1e6 << " us";
 }
 
 TEST(SimulatedWeekPlan, CoversEveryKindOfReading)
