@@ -12,6 +12,8 @@
 // lone surrogates included, exactly as the window has it.
 #include "host/instances/instance_registry.h"
 
+#include "host/instances/lock_wait.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -636,18 +638,10 @@ bool InstanceRegistry::HoldStartLock(std::chrono::milliseconds limit)
         return false;
     if (startLockHeld_)
         return true;
-    // A start holds the lock for a few milliseconds. Waiting in steps rather
-    // than in one blocking call keeps a copy stopped in mid-start (SIGSTOP)
-    // from holding every later start for ever.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto step = std::chrono::microseconds(200);
-    while (flock(directory_.Get(), LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        timespec pause{0, static_cast<long>(std::chrono::nanoseconds(step).count())};
-        nanosleep(&pause, nullptr);
-        step = std::min(step * 2, std::chrono::microseconds(10000));
-    }
+    // A start holds the lock for a few milliseconds; a copy stopped in
+    // mid-start would hold it for ever, hence the limit.
+    if (!LockExclusiveWithin(directory_.Get(), limit))
+        return false;
     startLockHeld_ = true;
     return true;
 }

@@ -1,0 +1,83 @@
+// Waiting for an exclusive flock with a limit: taken at once when free,
+// refused after the limit while another holds it, taken as soon as the
+// holder lets go; the process's SIGALRM handling is left as it was.
+#include "host/instances/lock_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One file, opened twice: two open descriptions, as two copies have.
+class TwoHolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "lock_wait_XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        ASSERT_GE(fd, 0);
+        path_ = pattern;
+        first_ = fd;
+        second_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(second_, 0);
+    }
+    void TearDown() override
+    {
+        close(first_);
+        close(second_);
+        unlink(path_.c_str());
+    }
+
+    std::string path_;
+    int first_ = -1, second_ = -1;
+};
+
+TEST_F(TwoHolders, TakesAFreeLockAtOnceAndGivesUpOnAHeldOneAtTheLimit)
+{
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, nullptr, &before);
+    struct sigaction actionBefore {};
+    sigaction(SIGALRM, nullptr, &actionBefore);
+
+    ASSERT_TRUE(host::LockExclusiveWithin(first_, 10s)) << "a free lock";
+    for (const auto limit : {0ms, 1ms, 200ms}) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(host::LockExclusiveWithin(second_, limit)) << "limit " << limit.count() << " ms";
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, limit) << "limit " << limit.count() << " ms, waited "
+                                 << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    }
+
+    sigset_t after;
+    pthread_sigmask(SIG_BLOCK, nullptr, &after);
+    struct sigaction actionAfter {};
+    sigaction(SIGALRM, nullptr, &actionAfter);
+    EXPECT_EQ(sigismember(&after, SIGALRM), sigismember(&before, SIGALRM)) << "the thread's mask is as it was";
+    EXPECT_EQ(actionAfter.sa_handler, actionBefore.sa_handler) << "SIGALRM's handling is as it was";
+}
+
+TEST_F(TwoHolders, TakesTheLockWhenTheHolderLetsGo)
+{
+    ASSERT_EQ(flock(first_, LOCK_EX), 0);
+    std::thread holder([&] {
+        std::this_thread::sleep_for(100ms);
+        flock(first_, LOCK_UN);
+    });
+    // The limit is far away: only the holder's letting go ends the wait.
+    EXPECT_TRUE(host::LockExclusiveWithin(second_, 600s));
+    holder.join();
+    EXPECT_NE(flock(first_, LOCK_EX | LOCK_NB), 0) << "the waiter holds it now";
+}
+
+}  // namespace
