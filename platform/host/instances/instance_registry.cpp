@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -725,6 +726,9 @@ std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className
     return found;
 }
 
+// A copy stopped (SIGSTOP) never takes its requests in: the sender gives up.
+constexpr time_t kRequestPatienceSeconds = 2;
+
 bool InstanceRegistry::RequestActivation(const RemoteWindow& window) const
 {
     if (!problem_.empty() || window.pid <= 0 || window.copyToken == 0)
@@ -738,10 +742,15 @@ bool InstanceRegistry::RequestActivation(const RemoteWindow& window) const
     Fd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!address || !sender)
         return false;
+    // Many starts at once can fill the running copy's queue (ten datagrams
+    // by default) faster than it takes them in: wait for room, a little,
+    // rather than lose the request.
+    const timeval patience{kRequestPatienceSeconds, 0};
+    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     std::string request = EncodeRequest(window.handle);
     ssize_t sent;
     do
-        sent = sendto(sender.Get(), request.data(), request.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+        sent = sendto(sender.Get(), request.data(), request.size(), MSG_NOSIGNAL,
                       AsSocketAddress(*address), sizeof *address);
     while (sent < 0 && errno == EINTR);
     return sent == static_cast<ssize_t>(request.size());
