@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/script/device_script.h"
+#include "host/script/device_script_stream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,8 +20,7 @@ namespace fuzz {
 inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
 {
     const std::string bytes(input.begin(), input.end());
-    std::istringstream in(bytes);
-    const auto parsed = host::ParseDeviceScript(in);
+    const auto parsed = host::ParseDeviceScript(std::string_view(bytes));
 
     // A line is counted even when the file ends without its LF.
     const auto lines = static_cast<long long>(std::ranges::count(bytes, '\n')) +
@@ -51,13 +51,14 @@ inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
         }
     }
 
-    // The same bytes parse the same way again: the parser keeps no state.
+    // The same bytes parse the same way again, from a stream: the parser
+    // keeps no state, and reads a stream as it reads bytes held whole.
     std::istringstream again(bytes);
     const auto reparsed = host::ParseDeviceScript(again);
     const auto* second = std::get_if<host::DeviceScript>(&reparsed);
     if (!second || second->events != script.events || second->startReading != script.startReading ||
         second->failSoftKeys != script.failSoftKeys || second->failView != script.failView)
-        return "a second parse of the same bytes differs";
+        return "a second parse of the same bytes, from a stream, differs";
     return {};
 }
 

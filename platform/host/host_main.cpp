@@ -2,6 +2,7 @@
 // up (its clock, power source, copies' registry and where it waits), loads
 // the program's resources and calls WinMain, whose result is the exit code.
 #include "device.h"
+#include "host/device/file_output.h"
 #include "host/device/host_device.h"
 #include "host/device_options.h"
 #include "host/device_start.h"
@@ -24,8 +25,8 @@
 #include "host/windows/remote_windows.h"
 
 #include <cstring>
-#include <iostream>
-#include <sstream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,10 @@ namespace {
 constexpr int kDeviceErrorStatus = 2;
 // The run was ended because its output could not be written.
 constexpr int kOutputErrorStatus = 3;
+
+// Each message in one write, so that it stays whole where standard error is
+// shared.
+void Tell(std::string_view message) { host::StandardError().Write(message); }
 
 // Said once, at the start: a power-supply folder that was asked for, and
 // gives no reading, would otherwise show only as "cannot tell".
@@ -45,8 +50,7 @@ void TellOfPowerSupplyFolder(const host::DeviceOptions& options)
         return;
     told = true;
     if (auto problem = host::SysfsPowerSource::Problem(options.sysfsRoot))
-        std::cerr << "pellworth: device: the power-supply folder " << options.sysfsRoot.string() << " " << *problem
-                  << "\n";
+        Tell("pellworth: device: the power-supply folder " + options.sysfsRoot.string() + " " + *problem + "\n");
 }
 
 std::unique_ptr<host::PowerSource> ChosenPowerSource(const host::DeviceOptions& options, const host::DeviceClock& clock)
@@ -88,14 +92,13 @@ std::optional<host::DeviceScript> LoadScript(const std::string& path)
 {
     auto bytes = host::ReadScriptFile(path);
     if (auto* error = std::get_if<host::ScriptFileError>(&bytes)) {
-        std::cerr << "pellworth: " << error->message << "\n";
+        Tell("pellworth: " + error->message + "\n");
         return std::nullopt;
     }
-    std::istringstream in(std::move(std::get<std::string>(bytes)));
-    auto parsed = host::ParseDeviceScript(in);
+    auto parsed = host::ParseDeviceScript(std::string_view(std::get<std::string>(bytes)));
     if (auto* error = std::get_if<host::ScriptError>(&parsed)) {
-        std::cerr << "pellworth: device script " << (path == "-" ? "from standard input" : path) << ": "
-                  << host::FormatScriptError(*error) << "\n";
+        Tell("pellworth: device script " + (path == "-" ? std::string("from standard input") : path) + ": " +
+             host::FormatScriptError(*error) + "\n");
         return std::nullopt;
     }
     return std::move(std::get<host::DeviceScript>(parsed));
@@ -123,22 +126,22 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
     device.failures.softKeyBar = script.failSoftKeys || options.failSoftKeys;
     device.failures.editControl = script.failView || options.failView;
 
-    host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, std::cout);
+    host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, host::StandardOutput());
     int exitCode = RunWith(player, instance, options);
     if (auto error = player.OutputError()) {
-        std::cerr << "pellworth: device: standard output cannot be written ("
-                  << (*error ? std::strerror(*error) : "no reason given") << "); the run was ended";
+        std::string message = "pellworth: device: standard output cannot be written (" +
+                              std::string(*error ? std::strerror(*error) : "no reason given") + "); the run was ended";
         if (auto line = player.UnplayedLine())
-            std::cerr << " before line " << *line << " of the script";
-        std::cerr << "\n";
+            message += " before line " + std::to_string(*line) + " of the script";
+        Tell(message + "\n");
         return kOutputErrorStatus;
     }
     if (auto copy = host::CopyAskedToFront())
-        std::cerr << "pellworth: device: brought the running copy (process " << *copy
-                  << ") to the front; the rest of the script was not played\n";
+        Tell("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
+             ") to the front; the rest of the script was not played\n");
     else if (auto line = player.UnplayedLine())
-        std::cerr << "pellworth: device: the program ended before line " << *line
-                  << " of the script; the rest was not played\n";
+        Tell("pellworth: device: the program ended before line " + std::to_string(*line) +
+             " of the script; the rest was not played\n");
     return exitCode;
 }
 
@@ -172,10 +175,10 @@ public:
     {
         if (!told_) {
             told_ = true;
-            std::cerr << "pellworth: device: no terminal and no script, so the program runs unseen (process "
-                      << getpid()
-                      << ") until it is stopped; run it in a terminal to see it, play a script with "
-                         "--device-script FILE, or print lines for a status bar with --device-status\n";
+            Tell("pellworth: device: no terminal and no script, so the program runs unseen (process " +
+                 std::to_string(getpid()) +
+                 ") until it is stopped; run it in a terminal to see it, play a script with "
+                 "--device-script FILE, or print lines for a status bar with --device-status\n");
         }
         inner_.Wait(deadlineMs);
     }
@@ -212,7 +215,7 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
     try {
         screen = std::make_unique<host::TerminalScreen>();
     } catch (const host::TerminalError& error) {
-        std::cerr << "pellworth: " << error.what() << "\n";
+        Tell(std::string("pellworth: ") + error.what() + "\n");
         return kDeviceErrorStatus;
     }
     RealTimeDevice device = SetUpRealTimeDevice(options);
@@ -230,13 +233,13 @@ bool OpenRegistry(const host::DeviceOptions& options)
     if (options.registryFolder) {
         if (host::OpenCopiesRegistry(*options.registryFolder, &problem))
             return true;
-        std::cerr << "pellworth: --device-registry: " << problem << "\n";
+        Tell("pellworth: --device-registry: " + problem + "\n");
         return false;
     }
     if (options.scriptPath || options.status)
         return true;
     if (!host::OpenCopiesRegistry(host::InstanceRegistry::DefaultFolder(), &problem))
-        std::cerr << "pellworth: device: other copies cannot be seen: " << problem << "\n";
+        Tell("pellworth: device: other copies cannot be seen: " + problem + "\n");
     return true;
 }
 
@@ -248,18 +251,18 @@ int main(int argc, char** argv)
     host::PrepareProcess();
     auto parsed = host::ParseDeviceOptions(argc, argv);
     if (auto* error = std::get_if<host::OptionsError>(&parsed)) {
-        std::cerr << "pellworth: " << error->message << "\nTry 'pellworth --help'.\n";
+        Tell("pellworth: " + error->message + "\nTry 'pellworth --help'.\n");
         return kDeviceErrorStatus;
     }
     host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
     if (options.status)
         host::HoldRefreshSignal();
     if (options.help) {
-        std::cout << host::DeviceOptionsHelp();
+        host::StandardOutput().Write(host::DeviceOptionsHelp());
         return 0;
     }
     if (options.version) {
-        std::cout << host::DeviceVersionLine();
+        host::StandardOutput().Write(host::DeviceVersionLine());
         return 0;
     }
 
@@ -267,7 +270,7 @@ int main(int argc, char** argv)
     try {
         instance = host::LoadModule(host::ProgramImage());
     } catch (const host::ResourceFormatError& error) {
-        std::cerr << "pellworth: the program's resources are damaged: " << error.what() << "\n";
+        Tell(std::string("pellworth: the program's resources are damaged: ") + error.what() + "\n");
         return kDeviceErrorStatus;
     }
     std::optional<host::DeviceScript> script;
@@ -292,8 +295,8 @@ int main(int argc, char** argv)
     else
         exitCode = RunHeadless(instance, options, kernel);
     if (auto copy = host::CopyAskedToFront(); copy && !script)
-        std::cerr << "pellworth: device: brought the running copy (process " << *copy
-                  << ") to the front; this start ends here\n";
+        Tell("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
+             ") to the front; this start ends here\n");
     host::CloseCopiesRegistry();
     return exitCode;
 }

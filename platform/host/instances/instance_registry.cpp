@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <utility>
@@ -332,22 +331,62 @@ std::optional<sockaddr_un> SocketAddress(const std::string& path)
 
 const sockaddr* AsSocketAddress(const sockaddr_un& address) { return reinterpret_cast<const sockaddr*>(&address); }
 
+// The account name of an /etc/passwd line ("name:password:uid:..."), if its
+// uid is `id`.
+std::optional<std::string_view> AccountNameIn(std::string_view line, std::string_view id)
+{
+    size_t nameEnd = line.find(':');
+    size_t passwordEnd = nameEnd == std::string_view::npos ? nameEnd : line.find(':', nameEnd + 1);
+    size_t uidEnd = passwordEnd == std::string_view::npos ? passwordEnd : line.find(':', passwordEnd + 1);
+    if (uidEnd != std::string_view::npos && nameEnd > 0 && line.substr(passwordEnd + 1, uidEnd - passwordEnd - 1) == id)
+        return line.substr(0, nameEnd);
+    return std::nullopt;
+}
+
+// The name of the account with uid `id` in the passwd lines read from `fd`,
+// looking at no more than a bounded number of lines.
+std::optional<std::string> AccountName(int fd, std::string_view id)
+{
+    constexpr int kMaxLines = 100000;
+    std::string pending;  // what has been read and not yet looked at
+    bool ended = false;
+    for (int lines = 0; lines < kMaxLines;) {
+        const size_t lineEnd = pending.find('\n');
+        if (lineEnd == std::string::npos && !ended) {
+            char chunk[4096];
+            const ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                ended = true;
+            else
+                pending.append(chunk, static_cast<size_t>(got));
+            continue;
+        }
+        // The last line counts even without its LF.
+        if (lineEnd == std::string::npos && pending.empty())
+            break;
+        const size_t lineSize = lineEnd == std::string::npos ? pending.size() : lineEnd;
+        lines++;
+        if (auto name = AccountNameIn(std::string_view(pending).substr(0, lineSize), id))
+            return std::string(*name);
+        pending.erase(0, lineEnd == std::string::npos ? lineSize : lineSize + 1);
+    }
+    return std::nullopt;
+}
+
 // "user alice (uid 1001)", or just the uid for an account with no name.
 // Read from /etc/passwd itself: the name service's look-up cannot be used
 // in a statically linked program.
 std::string UserName(uid_t uid)
 {
     const std::string id = std::to_string(uid);
-    std::ifstream accounts("/etc/passwd");
-    std::string line;
-    for (int lines = 0; lines < 100000 && std::getline(accounts, line); lines++) {
-        size_t nameEnd = line.find(':');
-        size_t passwordEnd = nameEnd == std::string::npos ? nameEnd : line.find(':', nameEnd + 1);
-        size_t uidEnd = passwordEnd == std::string::npos ? passwordEnd : line.find(':', passwordEnd + 1);
-        if (uidEnd != std::string::npos && nameEnd > 0 && line.compare(passwordEnd + 1, uidEnd - passwordEnd - 1, id) == 0)
-            return "user " + line.substr(0, nameEnd) + " (uid " + id + ")";
+    std::optional<std::string> name;
+    if (const int fd = open("/etc/passwd", O_RDONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
+        name = AccountName(fd, id);
+        close(fd);
     }
-    return "the user with uid " + id;
+    return name ? "user " + *name + " (uid " + id + ")" : "the user with uid " + id;
 }
 
 bool OwnFolder(const std::string& path)

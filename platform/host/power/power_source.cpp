@@ -1,7 +1,5 @@
 #include "host/power/power_source.h"
 
-#include <ostream>
-
 namespace host {
 
 namespace {
@@ -39,14 +37,6 @@ std::string AcLineText(BYTE acLineStatus)
 }
 
 }  // namespace
-
-std::ostream& operator<<(std::ostream& out, const PowerReading& reading)
-{
-    return out << "{ACLineStatus " << unsigned{reading.acLineStatus} << ", BatteryLifePercent "
-               << unsigned{reading.batteryLifePercent} << ", BatteryFlag " << unsigned{reading.batteryFlag}
-               << ", BatteryLifeTime " << reading.batteryLifeTime << ", BatteryFullLifeTime "
-               << reading.batteryFullLifeTime << "}";
-}
 
 BYTE BatteryFlagFor(BYTE batteryLifePercent, bool charging)
 {

@@ -24,7 +24,9 @@ struct PowerReading {
     bool operator==(const PowerReading&) const = default;
 };
 
-// For test failures and logs: every field, by name.
+// For test failures: every field, by name. In a file of its own
+// (power_reading_print.cpp), so that the program, which never prints a
+// reading, links no streams.
 std::ostream& operator<<(std::ostream& out, const PowerReading& reading);
 
 // The device's charge bands: high above 66%, low below 33%, critical below 5%

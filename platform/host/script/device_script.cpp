@@ -19,9 +19,7 @@ constexpr int kMaxLineNumber = INT_MAX;
 class ScriptLineReader {
 public:
     enum class Result { Line, End, TooLong, HasNul };
-    using Traits = std::istream::traits_type;
-
-    explicit ScriptLineReader(std::istream& in) : buffer_(in.rdbuf()) {}
+    explicit ScriptLineReader(ScriptBytes& bytes) : bytes_(bytes) {}
 
     // On Result::Line, `line` holds the line without its LF or trailing CR.
     Result Next(std::string& line)
@@ -30,10 +28,10 @@ public:
         if (AtEnd())
             return Result::End;
         for (;;) {
-            const auto next = buffer_->sbumpc();
-            if (Traits::eq_int_type(next, Traits::eof()) || Traits::to_char_type(next) == '\n')
+            const std::optional<char> next = bytes_.Next();
+            if (!next || *next == '\n')
                 break;
-            const char c = Traits::to_char_type(next);
+            const char c = *next;
             if (c == '\0')
                 return Result::HasNul;
             // One byte past the limit may only be the CR of a CR LF line end.
@@ -46,10 +44,27 @@ public:
         return Result::Line;
     }
 
-    bool AtEnd() const { return buffer_ == nullptr || Traits::eq_int_type(buffer_->sgetc(), Traits::eof()); }
+    bool AtEnd() const { return bytes_.AtEnd(); }
 
 private:
-    std::streambuf* buffer_;
+    ScriptBytes& bytes_;
+};
+
+class ByteSpan final : public ScriptBytes {
+public:
+    explicit ByteSpan(std::string_view bytes) : rest_(bytes) {}
+    std::optional<char> Next() override
+    {
+        if (rest_.empty())
+            return std::nullopt;
+        const char c = rest_.front();
+        rest_.remove_prefix(1);
+        return c;
+    }
+    bool AtEnd() override { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
 };
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
@@ -395,9 +410,15 @@ std::optional<std::string> ReaderProblem(ScriptLineReader::Result result)
 
 }  // namespace
 
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in)
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes)
 {
-    ScriptLineReader reader(in);
+    ByteSpan span(bytes);
+    return ParseDeviceScript(span);
+}
+
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes)
+{
+    ScriptLineReader reader(bytes);
     ScriptBuilder builder;
     std::string line;
     for (int number = 1;; ++number) {

@@ -5,9 +5,9 @@
 #include "device.h"
 
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -44,9 +44,20 @@ struct ScriptError {
 // The longest line a script may have, not counting its LF or CR LF.
 inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 
+// Where the parser reads a script from, a byte at a time: it never asks for
+// more than the line it is on, so an endless line is refused at its limit.
+class ScriptBytes {
+public:
+    virtual ~ScriptBytes() = default;
+    virtual std::optional<char> Next() = 0;  // nothing at the end
+    virtual bool AtEnd() = 0;
+};
+
 // Reads the whole script, a line at a time, and stops at the first bad line:
 // a script with any bad line is not run at all.
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in);
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes);
+// A script read whole, as the start-up code does.
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes);
 
 std::string FormatScriptError(const ScriptError& error);  // "line N: ..."
 

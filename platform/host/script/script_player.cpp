@@ -7,9 +7,7 @@
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <iostream>
 
 namespace host {
 
@@ -20,7 +18,7 @@ constexpr uint64_t kMinuteMs = 60000;
 }  // namespace
 
 ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
-                           std::ostream& out)
+                           FileOutput& out)
     : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
 {
     SetMessageBoxObserver([this](const MessageBoxInfo& info) {
@@ -74,7 +72,7 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
     }
     // Asked to close and still running with nothing left to do: stop rather
     // than wait for ever.
-    std::cerr << "pellworth: device: the program did not end after the script asked it to close\n";
+    StandardError().Write("pellworth: device: the program did not end after the script asked it to close\n");
     std::exit(2);
 }
 
@@ -127,17 +125,17 @@ void ScriptPlayer::Show()
     Emit(JsonString(text));
 }
 
-void ScriptPlayer::Emit(const std::string& line)
+void ScriptPlayer::Emit(std::string line)
 {
     if (outputError_)
         return;
-    errno = 0;
-    out_ << line << "\n" << std::flush;
-    if (out_)
+    // One write a line, so that a reader sees each line whole as it comes.
+    line += '\n';
+    if (out_.Write(line))
         return;
     // A report nobody can read is a run nobody sees: end it in order, as a
     // close would, rather than play on and lose the rest.
-    outputError_ = errno;
+    outputError_ = out_.Failure().value_or(0);
     closeSent_ = true;
     AskMainWindowToClose();
 }

@@ -5,13 +5,13 @@
 
 #include "host/device/device_clock.h"
 #include "host/device/event_source.h"
+#include "host/device/file_output.h"
 #include "host/power/power_source.h"
 #include "host/script/device_script.h"
 #include "host/windows/kernel_wait.h"
 
 #include <chrono>
 #include <optional>
-#include <ostream>
 #include <string>
 
 namespace host {
@@ -20,7 +20,7 @@ class ScriptPlayer final : public EventSource {
 public:
     // `power` is the reading the script sets (null when the script sets none).
     ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
-                 std::ostream& out);
+                 FileOutput& out);
     ~ScriptPlayer() override;
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
@@ -36,13 +36,13 @@ public:
 private:
     void Apply(const ScriptEvent& event);
     void Show();
-    void Emit(const std::string& line);
+    void Emit(std::string line);
 
     DeviceScript script_;
     VirtualClock& clock_;
     FixedPowerReading* power_;
     KernelWait& kernel_;
-    std::ostream& out_;
+    FileOutput& out_;
     size_t next_ = 0;
     uint32_t minutesToPass_ = 0;
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;

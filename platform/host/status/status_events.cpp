@@ -1,13 +1,13 @@
 #include "host/status/status_events.h"
 
 #include "host/controls/message_box.h"
+#include "host/device/file_output.h"
 #include "host/controls/report_view.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"
 
 #include <cerrno>
-#include <iostream>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -145,8 +145,8 @@ void StatusEvents::OutputGone()
 void StatusEvents::AnswerMessageBox()
 {
     const MessageBoxInfo* box = OpenMessageBox();
-    std::cerr << "pellworth: device: the program showed a message box: " << JsonString(box->caption) << ": "
-              << JsonString(box->text) << "\n";
+    StandardError().Write("pellworth: device: the program showed a message box: " + JsonString(box->caption) + ": " +
+                          JsonString(box->text) + "\n");
     DismissMessageBox();
 }
 

@@ -1,14 +1,15 @@
 #include "host/windows/remote_windows.h"
 
+#include "host/device/file_output.h"
 #include "host/instances/instance_registry.h"
 #include "host/windows/activation.h"
 #include "host/windows/window_manager.h"
 
 #include <chrono>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace host {
 
@@ -84,8 +85,9 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
     if (g_start == StartState::NotStarted) {
         g_start = StartState::Holding;
         if (!g_registry->HoldStartLock(kStartLockWait))
-            std::cerr << "pellworth: device: another copy has been starting for " << kStartLockWait.count()
-                      << " s; this one looks for it without waiting longer\n";
+            StandardError().Write("pellworth: device: another copy has been starting for " +
+                                  std::to_string(kStartLockWait.count()) +
+                                  " s; this one looks for it without waiting longer\n");
     }
     std::optional<RemoteWindow> found = g_registry->Find(className, title);
     if (!found)

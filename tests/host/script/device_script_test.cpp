@@ -1,6 +1,7 @@
 // The device script parser: every event's good and bad forms, the prologue,
 // line ends, comments, and lines too long to read.
 #include "host/script/device_script.h"
+#include "host/script/device_script_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,27 @@ using host::ScriptEvent;
 using Kind = ScriptEvent::Kind;
 using namespace std::string_literals;
 
+bool SameAnswer(const std::variant<DeviceScript, ScriptError>& a, const std::variant<DeviceScript, ScriptError>& b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const auto* error = std::get_if<ScriptError>(&a))
+        return *error == std::get<ScriptError>(b);
+    const auto& x = std::get<DeviceScript>(a);
+    const auto& y = std::get<DeviceScript>(b);
+    return x.events == y.events && x.startReading == y.startReading && x.failSoftKeys == y.failSoftKeys &&
+           x.failView == y.failView;
+}
+
+// The bytes parsed as the program parses them, held whole; a stream of the
+// same bytes must give the same answer.
 std::variant<DeviceScript, ScriptError> Parse(const std::string& text)
 {
+    auto whole = ParseDeviceScript(std::string_view(text));
     std::istringstream in(text);
-    return ParseDeviceScript(in);
+    EXPECT_TRUE(SameAnswer(whole, ParseDeviceScript(in)))
+        << "a stream parses differently from the same bytes held whole: " << testing::PrintToString(text);
+    return whole;
 }
 
 // The parsed script, or a test failure that shows the error.

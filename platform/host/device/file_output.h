@@ -1,0 +1,33 @@
+// Text written straight to a file descriptor with write(2). The host device
+// prints only whole lines and messages, so it needs no stream buffering and
+// no locale; leaving iostreams out of the program spares every run their
+// start-up.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace host {
+
+class FileOutput {
+public:
+    // The descriptor is not owned: the standard ones stay open.
+    explicit FileOutput(int fd) noexcept : fd_(fd) {}
+
+    // Writes all of `text`, going on after an interrupted or short write.
+    // False if a write failed; Failure() then says why.
+    bool Write(std::string_view text) noexcept;
+
+    // errno of the first write that failed (0 if it gave none), if one did.
+    std::optional<int> Failure() const noexcept { return failure_; }
+
+private:
+    int fd_;
+    std::optional<int> failure_;
+};
+
+// The process's standard output and error.
+FileOutput& StandardOutput() noexcept;
+FileOutput& StandardError() noexcept;
+
+}  // namespace host
