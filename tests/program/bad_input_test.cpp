@@ -22,7 +22,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <stdlib.h>
@@ -223,12 +222,13 @@ TEST_F(HostileSupplyTree, AFloodOfSuppliesIsReadUpToTheLimitAndSaysSo)
         Write(battery, "type", "Battery\n");
         Write(battery, "capacity", "30\n");
     }
-    std::ostringstream notices;
-    const host::PowerReading reading = host::SysfsPowerSource(root_, &notices).Read();
+    std::string notices;
+    const host::PowerReading reading =
+        host::SysfsPowerSource(root_, [&notices](std::string_view message) { notices += message; }).Read();
     EXPECT_EQ(reading.acLineStatus, AC_LINE_UNKNOWN);
     EXPECT_EQ(reading.batteryLifePercent, 30);
     EXPECT_EQ(reading.batteryFlag, BATTERY_FLAG_LOW);
-    EXPECT_NE(notices.str().find("the rest are left out"), std::string::npos) << notices.str();
+    EXPECT_NE(notices.find("the rest are left out"), std::string::npos) << notices;
 }
 
 TEST_F(HostileSupplyTree, SeveralBatteriesAndMainsWithOneBatteryOfNoCapacity)

@@ -1,11 +1,11 @@
 #include "host/power/sysfs_power_source.h"
 
+#include "host/device/file_output.h"
 #include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <system_error>
 
@@ -140,8 +140,13 @@ BYTE AcLineStatusOf(const Survey& survey)
 
 }  // namespace
 
-SysfsPowerSource::SysfsPowerSource(std::filesystem::path root, std::ostream* notices)
-    : root_(std::move(root)), notices_(notices)
+SysfsPowerSource::Notices SysfsPowerSource::NoticesOnStandardError()
+{
+    return [](std::string_view message) { StandardError().Write(message); };
+}
+
+SysfsPowerSource::SysfsPowerSource(std::filesystem::path root, Notices notices)
+    : root_(std::move(root)), notices_(std::move(notices))
 {
 }
 
@@ -164,11 +169,11 @@ std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path
 PowerReading SysfsPowerSource::Read()
 {
     const Survey survey = SurveySupplies(root_);
-    if (survey.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_ != nullptr) {
+    if (survey.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
         toldOfEntriesLeftOut_ = true;
-        *notices_ << "pellworth: device: the power-supply folder " << root_.string() << " holds more than "
-                  << kMaxEntries << " entries; only the first " << kMaxEntries
-                  << " listed are read, the rest are left out of the reading\n";
+        const std::string limit = std::to_string(kMaxEntries);
+        notices_("pellworth: device: the power-supply folder " + root_.string() + " holds more than " + limit +
+                 " entries; only the first " + limit + " listed are read, the rest are left out of the reading\n");
     }
     PowerReading reading;
     reading.acLineStatus = AcLineStatusOf(survey);

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iostream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -21,8 +22,13 @@ public:
     // read up to it, promptly, with a notice of what was left out.
     static constexpr std::size_t kMaxEntries = 2048;
 
-    // `notices` hears, once, that a reading left entries out (null: nobody).
-    explicit SysfsPowerSource(std::filesystem::path root = kSystemPowerSupplyRoot, std::ostream* notices = &std::cerr);
+    // Hears a whole message at a time.
+    using Notices = std::function<void(std::string_view message)>;
+    static Notices NoticesOnStandardError();
+
+    // `notices` hears, once, that a reading left entries out (empty: nobody).
+    explicit SysfsPowerSource(std::filesystem::path root = kSystemPowerSupplyRoot,
+                              Notices notices = NoticesOnStandardError());
 
     // Whether root holds a battery that powers the machine (not a mouse's or
     // a headset's).
@@ -38,7 +44,7 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::ostream* notices_;
+    Notices notices_;
     bool toldOfEntriesLeftOut_ = false;
 };
 

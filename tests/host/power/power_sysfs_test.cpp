@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -380,8 +379,8 @@ TEST(SysfsSourceTest, ReadsLargeFoldersWholeOrSaysWhatWasLeftOut)
         if (c.mainsOnline)
             tree.Add("ACON", kMainsOnline);
 
-        std::ostringstream notices;
-        host::SysfsPowerSource source(tree.Root(), &notices);
+        std::string notices;
+        host::SysfsPowerSource source(tree.Root(), [&notices](std::string_view message) { notices += message; });
         EXPECT_EQ(source.Read(), c.expected) << c.name;
         EXPECT_EQ(source.Read(), c.expected) << c.name << ", read again";
         const std::string told = c.leftOut ? "pellworth: device: the power-supply folder " + tree.Root().string() +
@@ -389,7 +388,7 @@ TEST(SysfsSourceTest, ReadsLargeFoldersWholeOrSaysWhatWasLeftOut)
                                                  " entries; only the first " + std::to_string(kLimit) +
                                                  " listed are read, the rest are left out of the reading\n"
                                            : "";
-        EXPECT_EQ(notices.str(), told) << c.name << ": said once, and only when something was left out";
+        EXPECT_EQ(notices, told) << c.name << ": said once, and only when something was left out";
     }
 }
 

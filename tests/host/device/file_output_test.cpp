@@ -1,0 +1,75 @@
+// The host device's own output: every byte written, in order, more than a
+// pipe holds at once; a failure kept with its reason.
+#include "host/device/file_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TEST(FileOutputTest, MoreThanAPipeHoldsArrivesWholeAndInOrder)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0) << std::strerror(errno);
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); i++)
+        text += std::to_string(i) + "\n";
+
+    std::string received;
+    std::thread reader([&] {
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(ends[0], chunk, sizeof chunk)) > 0)
+            received.append(chunk, static_cast<size_t>(got));
+    });
+    host::FileOutput output(ends[1]);
+    const bool written = output.Write(text);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+
+    EXPECT_TRUE(written);
+    EXPECT_EQ(output.Failure(), std::nullopt);
+    EXPECT_EQ(received.size(), text.size());
+    EXPECT_TRUE(received == text) << "the bytes arrived out of order";
+}
+
+TEST(FileOutputTest, AFailedWriteSaysWhyAndKeepsTheFirstReason)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        int flags;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a full device", "/dev/full", O_WRONLY, ENOSPC},
+        {"a descriptor open for reading only", "/dev/null", O_RDONLY, EBADF},
+    };
+    for (const Case& c : cases) {
+        const int fd = open(c.path, c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(errno);
+        host::FileOutput output(fd);
+        EXPECT_FALSE(output.Write("a line\n")) << c.name;
+        EXPECT_EQ(output.Failure(), c.reason) << c.name << ": " << std::strerror(output.Failure().value_or(0));
+        errno = EIO;
+        EXPECT_FALSE(output.Write("another line\n")) << c.name;
+        EXPECT_EQ(output.Failure(), c.reason) << c.name << ": the first reason is kept";
+        close(fd);
+    }
+}
+
+TEST(FileOutputTest, NothingToWriteMakesNoWrite)
+{
+    host::FileOutput output(-1);
+    EXPECT_TRUE(output.Write(""));
+    EXPECT_EQ(output.Failure(), std::nullopt);
+}
+
+}  // namespace
