@@ -132,11 +132,70 @@ int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style
     return used;
 }
 
+std::pair<int, int> Canvas::ClearSpan(int row, int left, int right)
+{
+    left = std::max(left, 0);
+    right = std::min(right, columns_);
+    if (row < 0 || row >= Rows() || left >= right)
+        return {0, 0};
+    PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
+    // As Clear does for one cell, once for the span's two edges.
+    const bool secondHalf = cells.text[static_cast<size_t>(left)] == PictureRow::kCovered && left > 0;
+    if (secondHalf)
+        cells.text[static_cast<size_t>(left) - 1] = U' ';
+    if (right < columns_ && cells.text[static_cast<size_t>(right)] == PictureRow::kCovered)
+        cells.text[static_cast<size_t>(right)] = U' ';
+    const int firstMarked = secondHalf ? left - 1 : left;
+    if (!cells.marks.empty())
+        std::erase_if(cells.marks, [&](const CellMark& mark) { return mark.column >= firstMarked && mark.column < right; });
+    return {left, right};
+}
+
 void Canvas::Fill(int top, int left, int bottom, int right, CellStyle style)
 {
-    for (int row = top; row < bottom; row++)
-        for (int column = left; column < right; column++)
-            Put(row, column, U' ', style);
+    // Cell by cell through Put would cost the terminal most of its tick: a
+    // span is cleared at its edges once and then filled whole.
+    for (int row = top; row < bottom; row++) {
+        auto [from, to] = ClearSpan(row, left, right);
+        if (from >= to)
+            continue;
+        PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
+        std::fill(cells.text.begin() + from, cells.text.begin() + to, U' ');
+        std::fill(cells.styles.begin() + from, cells.styles.begin() + to, style);
+    }
+}
+
+void Canvas::Copy(int row, int column, const PictureRow& source)
+{
+    const int width = static_cast<int>(source.text.size());
+    auto [from, to] = ClearSpan(row, column, column + width);
+    if (from >= to)
+        return;
+    PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
+    for (int c = from; c < to; c++) {
+        char32_t here = source.text[static_cast<size_t>(c - column)];
+        // Without the characters, each cell of one shows a '?', as Put draws it.
+        if (!unicode_ && (here >= 0x80 || here == PictureRow::kCovered))
+            here = U'?';
+        cells.text[static_cast<size_t>(c)] = here;
+        cells.styles[static_cast<size_t>(c)] = source.styles[static_cast<size_t>(c - column)];
+    }
+    if (!unicode_)
+        return;
+    // A wide character cut by either edge shows as a space, as Put draws one
+    // that does not fit.
+    if (cells.text[static_cast<size_t>(from)] == PictureRow::kCovered)
+        cells.text[static_cast<size_t>(from)] = U' ';
+    if (to - column < width && source.text[static_cast<size_t>(to - column)] == PictureRow::kCovered)
+        cells.text[static_cast<size_t>(to) - 1] = U' ';
+    for (const CellMark& mark : source.marks) {
+        int at = mark.column + column;
+        if (at >= from && at < to && cells.text[static_cast<size_t>(at)] == source.text[static_cast<size_t>(mark.column)]) {
+            auto after = std::upper_bound(cells.marks.begin(), cells.marks.end(), at,
+                                          [](int value, const CellMark& m) { return value < m.column; });
+            cells.marks.insert(after, CellMark{at, mark.mark});
+        }
+    }
 }
 
 void Canvas::Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -68,6 +69,9 @@ public:
     // `width` cells (or the picture's edge). Returns the cells taken.
     int Write(int row, int column, std::u32string_view text, CellStyle style, int width = -1);
     void Fill(int top, int left, int bottom, int right, CellStyle style);
+    // Another picture's row, cell for cell (its wide characters and marks
+    // as they are), from a cell on; what falls outside is left out.
+    void Copy(int row, int column, const PictureRow& source);
     // A frame on the edge cells of [top, bottom) x [left, right): box-drawing
     // lines, or - | + without Unicode.
     void Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners);
@@ -77,6 +81,10 @@ public:
 
 private:
     void Clear(int row, int column);
+    // Makes [left, right) of a row ready to be written whole: a wide
+    // character across either edge loses both its cells, and the marks on
+    // the span go. Returns the span clipped to the picture (empty if none).
+    std::pair<int, int> ClearSpan(int row, int left, int right);
 
     int columns_;
     bool unicode_;

@@ -136,20 +136,8 @@ PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text,
     Canvas canvas(terminal.columns, terminal.rows, text.unicode);
     CellStyle frame = text.lit ? CellStyle::Lit : CellStyle::Plain;
     canvas.Box(top, left, top + framedRows, left + framedColumns, frame, BoxCorners::Round);
-    for (int r = 0; r < screen.rows; r++) {
-        const PictureRow& row = phone.rows[static_cast<size_t>(r)];
-        int y = top + kFrame + r, x = left + kFrame;
-        auto mark = row.marks.begin();
-        for (int c = 0; c < screen.columns; c++) {
-            char32_t here = row.text[static_cast<size_t>(c)];
-            if (here == PictureRow::kCovered)
-                continue;
-            std::u32string cell(1, here);
-            for (; mark != row.marks.end() && mark->column == c; ++mark)
-                cell.push_back(mark->mark);
-            canvas.Write(y, x + c, cell, row.styles[static_cast<size_t>(c)]);
-        }
-    }
+    for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
+        canvas.Copy(top + kFrame + r, left + kFrame, phone.rows[static_cast<size_t>(r)]);
     if (phone.cursor)
         canvas.SetCursor(top + kFrame + phone.cursor->row, left + kFrame + phone.cursor->column);
 
