@@ -574,11 +574,17 @@ void EditModel::Resize(int width, int height)
 std::vector<EditRow> EditModel::VisibleRows() const
 {
     std::vector<EditRow> rows;
+    VisibleRows(rows);
+    return rows;
+}
+
+void EditModel::VisibleRows(std::vector<EditRow>& rows) const
+{
+    rows.clear();
     std::u16string_view text = text_;
     size_t end = std::min(lines_.size(), firstLine_ + static_cast<size_t>(height_));
     for (size_t i = firstLine_; i < end; ++i)
         rows.push_back(EditRow{lines_[i].start, text.substr(lines_[i].start, lines_[i].length)});
-    return rows;
 }
 
 std::optional<EditCaretCell> EditModel::CaretCell() const

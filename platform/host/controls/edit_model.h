@@ -150,6 +150,8 @@ public:
     int TextWidth() const;  // the width less the scroll bar's column
     int Rows() const { return height_; }
     std::vector<EditRow> VisibleRows() const;
+    // The same into `rows`, which keeps its storage.
+    void VisibleRows(std::vector<EditRow>& rows) const;
     // Where the caret is drawn, or nothing while the control has no focus or
     // the caret's line is scrolled out of view.
     std::optional<EditCaretCell> CaretCell() const;

@@ -47,13 +47,19 @@ std::string PhonePicture::Text() const
     return out;
 }
 
-Canvas::Canvas(int columns, int rows, bool unicode) : columns_(std::max(columns, 0)), unicode_(unicode)
+Canvas::Canvas(int columns, int rows, bool unicode) { Reset(columns, rows, unicode); }
+
+void Canvas::Reset(int columns, int rows, bool unicode)
 {
+    columns_ = std::max(columns, 0);
+    unicode_ = unicode;
     picture_.rows.resize(static_cast<size_t>(std::max(rows, 0)));
     for (PictureRow& row : picture_.rows) {
         row.text.assign(static_cast<size_t>(columns_), U' ');
         row.styles.assign(static_cast<size_t>(columns_), CellStyle::Plain);
+        row.marks.clear();
     }
+    picture_.cursor.reset();
 }
 
 void Canvas::Clear(int row, int column)
@@ -235,6 +241,13 @@ int CellsOf(std::u32string_view text)
 std::u32string Decode(std::u16string_view text)
 {
     std::u32string out;
+    Decode(text, out);
+    return out;
+}
+
+void Decode(std::u16string_view text, std::u32string& out)
+{
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); i++) {
         char32_t c = text[i];
@@ -242,7 +255,6 @@ std::u32string Decode(std::u16string_view text)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
         out.push_back(c);
     }
-    return out;
 }
 
 std::u32string DecodeUtf8(std::string_view text)

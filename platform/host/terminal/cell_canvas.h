@@ -56,6 +56,10 @@ class Canvas {
 public:
     Canvas(int columns, int rows, bool unicode);
 
+    // Blank again at this size, keeping the storage of the rows it has (a
+    // screen redrawn at every tick allocates nothing).
+    void Reset(int columns, int rows, bool unicode);
+
     int Columns() const { return columns_; }
     int Rows() const { return static_cast<int>(picture_.rows.size()); }
     bool Unicode() const { return unicode_; }
@@ -76,7 +80,9 @@ public:
     // lines, or - | + without Unicode.
     void Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners);
     void SetCursor(int row, int column);
+    void HideCursor() { picture_.cursor.reset(); }
 
+    const PhonePicture& Picture() const { return picture_; }
     PhonePicture Take() { return std::move(picture_); }
 
 private:
@@ -86,8 +92,8 @@ private:
     // the span go. Returns the span clipped to the picture (empty if none).
     std::pair<int, int> ClearSpan(int row, int left, int right);
 
-    int columns_;
-    bool unicode_;
+    int columns_ = 0;
+    bool unicode_ = true;
     PhonePicture picture_;
 };
 
@@ -96,6 +102,8 @@ int CellsOf(std::u32string_view text);
 // UTF-16 or UTF-8 to code points; an unpaired surrogate stays as it is (the
 // canvas shows it as a mark), bytes that are not UTF-8 become U+FFFD.
 std::u32string Decode(std::u16string_view text);
+// The same into `out`, which keeps its storage.
+void Decode(std::u16string_view text, std::u32string& out);
 std::u32string DecodeUtf8(std::string_view text);
 // Text split into lines of at most `width` cells, after spaces where it can
 // be (a longer word is cut); LF, or CR LF, ends a line too.

@@ -26,53 +26,6 @@ void Fill(Canvas& canvas, const RECT& rect, CellStyle style)
                 static_cast<int>(rect.right), style);
 }
 
-void PaintEdit(Canvas& canvas, HWND handle, const EditModel& model)
-{
-    RECT rect = ScreenRect(handle);
-    Fill(canvas, rect, CellStyle::Plain);
-    int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
-    // The model has laid the rows out by the cells their characters take, so
-    // each fits its text width (a wide character alone on a narrower row
-    // is cut at its edge, as a glyph wider than the view would be).
-    std::vector<EditRow> rows = model.VisibleRows();
-    for (size_t r = 0; r < rows.size(); r++)
-        canvas.Write(top + static_cast<int>(r), left, Decode(rows[r].text), CellStyle::Plain, model.TextWidth());
-    EditScrollBar bar = model.ScrollBar();
-    if (bar.present) {
-        int column = left + model.Width() - 1;
-        for (int r = 0; r < model.Rows(); r++) {
-            bool thumb = bar.needed && r >= bar.position && r < bar.position + bar.size;
-            char32_t c = canvas.Unicode() ? (thumb ? U'\u2588' : U'\u2591') : (thumb ? U'#' : U'|');
-            canvas.Put(top + r, column, bar.needed ? c : U' ', CellStyle::Dim);
-        }
-    }
-    if (GetFocus() == handle)
-        if (auto caret = model.CaretCell())
-            canvas.SetCursor(top + caret->row, left + caret->column);
-}
-
-// The bar as the phone shows it: two keys of equal width, one under each
-// half of the screen, each with its label centred (a blank label leaves the
-// key showing, empty).
-void PaintSoftKeys(Canvas& canvas, HWND handle, const SoftKeyBar& bar)
-{
-    RECT rect = ScreenRect(handle);
-    Fill(canvas, rect, CellStyle::Plain);
-    int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
-    int width = static_cast<int>(rect.right - rect.left);
-    int gap = width % 2 == 0 ? 2 : 1;
-    int keyWidth = std::max(0, (width - gap) / 2);
-    for (size_t key = 0; key < 2; key++) {
-        int keyLeft = key == 0 ? left : left + width - keyWidth;
-        canvas.Fill(top, keyLeft, static_cast<int>(rect.bottom), keyLeft + keyWidth, CellStyle::Inverse);
-        if (key >= bar.keys.size())
-            continue;
-        std::u32string label = Decode(bar.keys[key].label);
-        int cells = std::min(CellsOf(label), keyWidth);
-        canvas.Write(top, keyLeft + (keyWidth - cells) / 2, label, CellStyle::Inverse, keyWidth);
-    }
-}
-
 void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeometry& screen)
 {
     int width = std::max(12, screen.columns - 4);
@@ -96,53 +49,109 @@ void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeom
     canvas.Write(top + height - 2, left + (width - static_cast<int>(ok.size())) / 2, ok, CellStyle::Inverse);
 }
 
-void PaintWindow(Canvas& canvas, HWND handle)
+}  // namespace
+
+void PhonePainter::PaintEdit(HWND handle, const EditModel& model)
+{
+    RECT rect = ScreenRect(handle);
+    Fill(canvas_, rect, CellStyle::Plain);
+    int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
+    // The model has laid the rows out by the cells their characters take, so
+    // each fits its text width (a wide character alone on a narrower row
+    // is cut at its edge, as a glyph wider than the view would be).
+    model.VisibleRows(editRows_);
+    for (size_t r = 0; r < editRows_.size(); r++) {
+        Decode(editRows_[r].text, text_);
+        canvas_.Write(top + static_cast<int>(r), left, text_, CellStyle::Plain, model.TextWidth());
+    }
+    EditScrollBar bar = model.ScrollBar();
+    if (bar.present) {
+        int column = left + model.Width() - 1;
+        for (int r = 0; r < model.Rows(); r++) {
+            bool thumb = bar.needed && r >= bar.position && r < bar.position + bar.size;
+            char32_t c = canvas_.Unicode() ? (thumb ? U'\u2588' : U'\u2591') : (thumb ? U'#' : U'|');
+            canvas_.Put(top + r, column, bar.needed ? c : U' ', CellStyle::Dim);
+        }
+    }
+    if (GetFocus() == handle)
+        if (auto caret = model.CaretCell())
+            canvas_.SetCursor(top + caret->row, left + caret->column);
+}
+
+// The bar as the phone shows it: two keys of equal width, one under each
+// half of the screen, each with its label centred (a blank label leaves the
+// key showing, empty).
+void PhonePainter::PaintSoftKeys(HWND handle, const SoftKeyBar& bar)
+{
+    RECT rect = ScreenRect(handle);
+    Fill(canvas_, rect, CellStyle::Plain);
+    int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
+    int width = static_cast<int>(rect.right - rect.left);
+    int gap = width % 2 == 0 ? 2 : 1;
+    int keyWidth = std::max(0, (width - gap) / 2);
+    for (size_t key = 0; key < 2; key++) {
+        int keyLeft = key == 0 ? left : left + width - keyWidth;
+        canvas_.Fill(top, keyLeft, static_cast<int>(rect.bottom), keyLeft + keyWidth, CellStyle::Inverse);
+        if (key >= bar.keys.size())
+            continue;
+        Decode(bar.keys[key].label, text_);
+        int cells = std::min(CellsOf(text_), keyWidth);
+        canvas_.Write(top, keyLeft + (keyWidth - cells) / 2, text_, CellStyle::Inverse, keyWidth);
+    }
+}
+
+void PhonePainter::PaintWindow(HWND handle)
 {
     const Window* window = Windows().Find(handle);
     if (!window || !(window->style & WS_VISIBLE))
         return;
     if (const EditModel* model = FindEditModel(handle)) {
-        PaintEdit(canvas, handle, *model);
+        PaintEdit(handle, *model);
         return;
     }
     if (const SoftKeyBar* bar = FindSoftKeyBar(handle)) {
-        PaintSoftKeys(canvas, handle, *bar);
+        PaintSoftKeys(handle, *bar);
         return;
     }
     if (EqualIgnoringCase(window->windowClass->name, kMessageBoxClass))
         return;  // drawn last, over everything
-    Fill(canvas, ScreenRect(handle), CellStyle::Plain);
+    Fill(canvas_, ScreenRect(handle), CellStyle::Plain);
     for (HWND child : window->children)
-        PaintWindow(canvas, child);
+        PaintWindow(child);
 }
 
-}  // namespace
-
-PhonePicture PaintPhone(const PictureOptions& options)
+const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
 {
     const ScreenGeometry& screen = Device().screen;
-    Canvas canvas(screen.columns, screen.rows, options.unicode);
+    canvas_.Reset(screen.columns, screen.rows, options.unicode);
 
     // The title line shows the main window's title.
     WindowManager& windows = Windows();
-    std::vector<HWND> topLevel = windows.TopLevelWindows();
-    canvas.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
-    for (HWND handle : topLevel) {
+    windows.TopLevelWindows(topLevel_);
+    canvas_.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
+    for (HWND handle : topLevel_) {
         const Window* window = windows.Find(handle);
         if (window->owner || !(window->style & WS_VISIBLE))
             continue;
-        canvas.Write(0, 1, Decode(window->text), CellStyle::Inverse, screen.columns - 1);
+        Decode(window->text, text_);
+        canvas_.Write(0, 1, text_, CellStyle::Inverse, screen.columns - 1);
         break;
     }
 
     // Main windows first, then what they own (the soft-key bar), oldest first.
     for (bool owned : {false, true})
-        for (HWND handle : topLevel)
+        for (HWND handle : topLevel_)
             if ((windows.Find(handle)->owner != nullptr) == owned)
-                PaintWindow(canvas, handle);
+                PaintWindow(handle);
     if (const MessageBoxInfo* box = OpenMessageBox())
-        PaintMessageBox(canvas, *box, screen);
-    return canvas.Take();
+        PaintMessageBox(canvas_, *box, screen);
+    return canvas_.Picture();
+}
+
+PhonePicture PaintPhone(const PictureOptions& options)
+{
+    PhonePainter painter;
+    return painter.Paint(options);
 }
 
 }  // namespace host

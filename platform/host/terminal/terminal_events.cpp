@@ -1,8 +1,6 @@
 #include "host/terminal/terminal_events.h"
 
 #include "host/controls/soft_key_bar.h"
-#include "host/terminal/phone_picture.h"
-#include "host/terminal/terminal_layout.h"
 #include "host/windows/kernel_wait.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/real_time_events.h"
@@ -41,14 +39,14 @@ void TerminalEvents::Draw(RealTime now)
     activationsShown_ = windows.activations;
 
     PowerSource* power = CurrentPowerSource();
-    TerminalText text;
+    TerminalText& text = text_;
     text.power = power ? power->Describe() : "no power source";
     text.batteryKeys = simulated_ != nullptr;
     text.unicode = screen_.Unicode();
     text.lit = litUntil_.has_value();
-    if (text.lit)
-        text.notice = kBroughtForward;
-    screen_.Show(LayOutTerminal(PaintPhone(PictureOptions{screen_.Unicode()}), text, screen_.Size()), repaint);
+    text.notice = text.lit ? kBroughtForward : "";
+    const PhonePicture& phone = phone_.Paint(PictureOptions{screen_.Unicode()});
+    screen_.Show(layout_.LayOut(phone, text, screen_.Size()), repaint);
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)

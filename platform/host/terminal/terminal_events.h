@@ -10,6 +10,8 @@
 #include "host/device/event_source.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
+#include "host/terminal/phone_picture.h"
+#include "host/terminal/terminal_layout.h"
 #include "host/terminal/terminal_screen.h"
 #include "host/windows/kernel_wait.h"
 
@@ -37,6 +39,10 @@ private:
     uint64_t activationsShown_ = 0;
     uint64_t requestsShown_ = 0;
     std::optional<RealTime> litUntil_;
+    // Kept from one drawing to the next, with their storage.
+    PhonePainter phone_;
+    TerminalLayout layout_;
+    TerminalText text_;
 };
 
 }  // namespace host

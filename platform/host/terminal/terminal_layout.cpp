@@ -73,9 +73,9 @@ void WriteCentred(Canvas& canvas, int row, std::u32string_view line, CellStyle s
     canvas.Write(row, std::max(0, (canvas.Columns() - cells) / 2), line, style, canvas.Columns());
 }
 
-PhonePicture TooSmall(TerminalSize needed, TerminalSize terminal, bool unicode)
+void TooSmall(Canvas& canvas, TerminalSize needed, TerminalSize terminal, bool unicode)
 {
-    Canvas canvas(terminal.columns, terminal.rows, unicode);
+    canvas.Reset(terminal.columns, terminal.rows, unicode);
     std::u32string size = DecodeUtf8(std::to_string(needed.columns)) + (unicode ? U"\u00D7" : U"x") +
                           DecodeUtf8(std::to_string(needed.rows));
     // One line where it fits; wrapped over the rows there are; at the least,
@@ -89,7 +89,6 @@ PhonePicture TooSmall(TerminalSize needed, TerminalSize terminal, bool unicode)
     int top = std::max(0, (terminal.rows - static_cast<int>(lines.size())) / 2);
     for (size_t i = 0; i < lines.size(); i++)
         WriteCentred(canvas, top + static_cast<int>(i), lines[i], CellStyle::Plain);
-    return canvas.Take();
 }
 
 }  // namespace
@@ -122,24 +121,51 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 
 PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
 {
+    TerminalLayout layout;
+    return layout.LayOut(phone, text, terminal);
+}
+
+const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
+{
     const TerminalSize screen = PhoneSize(phone);
+    if (!laidOut_ || screen != screen_ || terminal != terminal_ || text != text_) {
+        LayOutAround(screen, text, terminal);
+        laidOut_ = true;
+        screen_ = screen;
+        terminal_ = terminal;
+        text_ = text;
+    }
+    if (!fits_)
+        return canvas_.Picture();
+    for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
+        canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
+    canvas_.HideCursor();
+    if (phone.cursor)
+        canvas_.SetCursor(phoneTop_ + phone.cursor->row, phoneLeft_ + phone.cursor->column);
+    return canvas_.Picture();
+}
+
+void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal)
+{
     const TerminalSize needed = NeededTerminal(screen);
-    if (terminal.columns < needed.columns || terminal.rows < needed.rows)
-        return TooSmall(needed, terminal, text.unicode);
+    fits_ = terminal.columns >= needed.columns && terminal.rows >= needed.rows;
+    if (!fits_) {
+        TooSmall(canvas_, needed, terminal, text.unicode);
+        return;
+    }
 
     int framedRows = screen.rows + 2 * kFrame, framedColumns = screen.columns + 2 * kFrame;
     int helpRoom = std::min(kMostHelpLines, terminal.rows - framedRows - 1);
     std::vector<std::u32string> help = KeyHelp(text.batteryKeys, text.unicode, terminal.columns, helpRoom);
     int height = framedRows + 1 + static_cast<int>(help.size());
     int top = (terminal.rows - height) / 2, left = (terminal.columns - framedColumns) / 2;
+    phoneTop_ = top + kFrame;
+    phoneLeft_ = left + kFrame;
 
-    Canvas canvas(terminal.columns, terminal.rows, text.unicode);
+    Canvas& canvas = canvas_;
+    canvas.Reset(terminal.columns, terminal.rows, text.unicode);
     CellStyle frame = text.lit ? CellStyle::Lit : CellStyle::Plain;
     canvas.Box(top, left, top + framedRows, left + framedColumns, frame, BoxCorners::Round);
-    for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
-        canvas.Copy(top + kFrame + r, left + kFrame, phone.rows[static_cast<size_t>(r)]);
-    if (phone.cursor)
-        canvas.SetCursor(top + kFrame + phone.cursor->row, left + kFrame + phone.cursor->column);
 
     int row = top + framedRows;
     if (!text.notice.empty())
@@ -148,7 +174,6 @@ PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text,
         WriteCentred(canvas, row, Shortened(DecodeUtf8(text.power), terminal.columns, text.unicode), CellStyle::Plain);
     for (const std::u32string& line : help)
         WriteCentred(canvas, ++row, line, CellStyle::Dim);
-    return canvas.Take();
 }
 
 }  // namespace host

@@ -17,6 +17,7 @@ struct TerminalText {
     std::string notice;          // shown for a while in place of the power line, when set
     bool unicode = true;         // box-drawing characters; ASCII otherwise
     bool lit = false;            // the frame stands out (the program was just brought to the front)
+    bool operator==(const TerminalText&) const = default;
 };
 
 struct TerminalSize {
@@ -36,5 +37,26 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 
 // The terminal's picture at its size.
 PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal);
+
+// The same, again and again: the frame and the lines under it are laid out
+// only when what they show or the sizes change, and otherwise only the
+// phone's rows are copied in again, into the storage of the last picture.
+class TerminalLayout {
+public:
+    // Valid until the next call.
+    const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal);
+
+private:
+    void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
+
+    Canvas canvas_{0, 0, true};
+    bool laidOut_ = false;
+    TerminalSize screen_;
+    TerminalSize terminal_;
+    TerminalText text_;
+    bool fits_ = false;
+    int phoneTop_ = 0;
+    int phoneLeft_ = 0;
+};
 
 }  // namespace host

@@ -1,10 +1,12 @@
 #include "host/terminal/terminal_screen.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <unistd.h>
+#include <utility>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -186,57 +188,117 @@ std::vector<TerminalKey> TerminalScreen::ReadKeys()
 
 TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
 
+namespace {
+
+// The cells [first, last) where two rows of one width differ, widened to
+// whole wide characters on either row; empty (first == last) where none do.
+std::pair<size_t, size_t> ChangedSpan(const PictureRow& now, const PictureRow& shown)
+{
+    const size_t width = now.text.size();
+    size_t first = 0;
+    while (first < width && now.text[first] == shown.text[first] && now.styles[first] == shown.styles[first])
+        first++;
+    if (first == width)
+        return {width, width};
+    size_t last = width;
+    while (last > first && now.text[last - 1] == shown.text[last - 1] && now.styles[last - 1] == shown.styles[last - 1])
+        last--;
+    auto covered = [&](size_t c) {
+        return now.text[c] == PictureRow::kCovered || shown.text[c] == PictureRow::kCovered;
+    };
+    if (first > 0 && covered(first))
+        first--;
+    if (last < width && covered(last))
+        last++;
+    return {first, last};
+}
+
+}  // namespace
+
+void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn)
+{
+    const int columns = COLS;
+    auto mark = std::lower_bound(cells.marks.begin(), cells.marks.end(), static_cast<int>(first),
+                                 [](const CellMark& m, int column) { return m.column < column; });
+    for (size_t c = first; c < last && static_cast<int>(c) < columns; c++) {
+        // Each character goes to its own cell, so the picture's layout
+        // holds even where the terminal measures a character otherwise.
+        char32_t here = cells.text[c];
+        wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(here), 0};
+        size_t length = 1;
+        for (; mark != cells.marks.end() && mark->column == static_cast<int>(c); ++mark)
+            if (length < CCHARW_MAX)
+                text[length++] = static_cast<wchar_t>(mark->mark);
+        text[length] = 0;
+        if (here == PictureRow::kCovered)
+            continue;  // the wide character before it
+        if (!blanksDrawn && here == U' ' && cells.styles[c] == CellStyle::Plain && length == 1)
+            continue;  // a blank cell the row was cleared to
+        if (!unicode_ && here >= 0x80)
+            text[0] = L'?', text[1] = 0;
+        attr_t attributes = A_NORMAL;
+        short pair = 0;
+        AttributesOf(cells.styles[c], colours_, attributes, pair);
+        cchar_t cell;
+        setcchar(&cell, text, attributes, pair, nullptr);
+        mvadd_wch(row, static_cast<int>(c), &cell);
+    }
+}
+
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
 {
     bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
-    if (!full && picture == shown_)
-        return;
+    for (size_t r = 0; !full && r < picture.rows.size(); r++)
+        full = picture.rows[r].text.size() != shown_.rows[r].text.size();
     if (full) {
         clearok(curscr, TRUE);
         erase();
+        shown_.rows.resize(picture.rows.size());
     }
-    // Only the rows that changed are drawn again: a tick rewrites a line or
-    // two of the report, and the terminal hears of nothing else.
-    int lines = LINES, columns = COLS;
-    for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
+    // Only the cells that changed are handed to curses: a tick rewrites a
+    // few cells of the report, and the terminal hears of nothing else.
+    bool changed = full || picture.cursor != shown_.cursor;
+    int lines = LINES;
+    for (size_t r = 0; r < picture.rows.size(); r++) {
         const PictureRow& row = picture.rows[r];
-        if (!full) {
-            if (row == shown_.rows[r])
-                continue;
-            move(static_cast<int>(r), 0);
-            clrtoeol();
+        PictureRow& shown = shown_.rows[r];
+        if (static_cast<int>(r) < lines) {
+            if (full) {
+                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
+            } else if (row.marks != shown.marks) {
+                move(static_cast<int>(r), 0);
+                clrtoeol();
+                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
+            } else {
+                auto [first, last] = ChangedSpan(row, shown);
+                if (first == last)
+                    continue;
+                DrawCells(static_cast<int>(r), row, first, last, true);
+            }
+        } else if (!full && row == shown) {
+            continue;
         }
-        auto mark = row.marks.begin();
-        for (size_t c = 0; c < row.text.size() && static_cast<int>(c) < columns; c++) {
-            // Each character goes to its own cell, so the picture's layout
-            // holds even where the terminal measures a character otherwise.
-            char32_t here = row.text[c];
-            wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(here), 0};
-            size_t length = 1;
-            for (; mark != row.marks.end() && mark->column == static_cast<int>(c); ++mark)
-                if (length < CCHARW_MAX)
-                    text[length++] = static_cast<wchar_t>(mark->mark);
-            text[length] = 0;
-            if (here == PictureRow::kCovered || (here == U' ' && row.styles[c] == CellStyle::Plain && length == 1))
-                continue;  // the wide character before it, or a blank cell the row was cleared to
-            if (!unicode_ && here >= 0x80)
-                text[0] = L'?', text[1] = 0;
-            attr_t attributes = A_NORMAL;
-            short pair = 0;
-            AttributesOf(row.styles[c], colours_, attributes, pair);
-            cchar_t cell;
-            setcchar(&cell, text, attributes, pair, nullptr);
-            mvadd_wch(static_cast<int>(r), static_cast<int>(c), &cell);
-        }
+        changed = true;
+        // Assigned in place, into the storage the row already has.
+        shown.text = row.text;
+        shown.styles = row.styles;
+        shown.marks = row.marks;
     }
+    if (!changed)
+        return;
+    const int columns = COLS;
     if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < columns) {
         move(picture.cursor->row, picture.cursor->column);
+        leaveok(stdscr, FALSE);
         curs_set(1);
     } else {
+        // No cursor to show: curses need not move the hidden one after an
+        // update, which saves it working out a move at every tick.
+        leaveok(stdscr, TRUE);
         curs_set(0);
     }
     refresh();
-    shown_ = picture;
+    shown_.cursor = picture.cursor;
     resized_ = false;
     draws_++;
 }

@@ -52,6 +52,10 @@ public:
     uint64_t Draws() const { return draws_; }
 
 private:
+    // Hands the cells [first, last) of a row to curses; blank plain cells
+    // too when `blanksDrawn`, else they are left as the row was cleared.
+    void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
+
     struct Private;
     Private* private_;
     TypedBytes typed_{false};

@@ -134,10 +134,16 @@ bool WindowManager::RemoveClass(std::u16string_view name, HINSTANCE instance)
 std::vector<HWND> WindowManager::TopLevelWindows() const
 {
     std::vector<HWND> result;
+    TopLevelWindows(result);
+    return result;
+}
+
+void WindowManager::TopLevelWindows(std::vector<HWND>& handles) const
+{
+    handles.clear();
     for (const auto& [value, window] : windows_)
         if (IsTopLevel(*window) && !window->destroying)
-            result.push_back(window->handle);
-    return result;
+            handles.push_back(window->handle);
 }
 
 bool WindowManager::IsDescendant(HWND window, HWND ancestor) const

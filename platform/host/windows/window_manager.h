@@ -56,6 +56,8 @@ public:
 
     // Top-level windows, oldest first.
     std::vector<HWND> TopLevelWindows() const;
+    // The same into `handles`, which keeps its storage.
+    void TopLevelWindows(std::vector<HWND>& handles) const;
     bool IsDescendant(HWND window, HWND ancestor) const;
     HWND TopLevelOf(HWND window) const;
 
