@@ -102,6 +102,22 @@ size_t FittingLength(std::u16string_view inserted, size_t room)
     return cut;
 }
 
+// The hard lines from `start` (where one starts) to the end, after `lines`.
+void LayOutHardLines(std::u16string_view text, EditLayoutRule rule, size_t start, std::vector<EditLine>& lines)
+{
+    for (;;) {
+        size_t end = start;
+        size_t breakLength = 0;
+        while (end < text.size() && (breakLength = BreakLengthAt(text, end)) == 0)
+            ++end;
+        WrapHardLine(text, start, end, rule.wrapWidth, lines);
+        if (breakLength == 0)
+            return;
+        lines.back().breakLength = breakLength;
+        start = end + breakLength;
+    }
+}
+
 }  // namespace
 
 std::vector<EditLine> LayOutLines(std::u16string_view text, EditLayoutRule rule)
@@ -118,18 +134,7 @@ void LayOutLines(std::u16string_view text, EditLayoutRule rule, std::vector<Edit
         lines.push_back(EditLine{0, text.size(), 0, false});
         return;
     }
-    size_t start = 0;
-    for (;;) {
-        size_t end = start;
-        size_t breakLength = 0;
-        while (end < text.size() && (breakLength = BreakLengthAt(text, end)) == 0)
-            ++end;
-        WrapHardLine(text, start, end, rule.wrapWidth, lines);
-        if (breakLength == 0)
-            return;
-        lines.back().breakLength = breakLength;
-        start = end + breakLength;
-    }
+    LayOutHardLines(text, rule, 0, lines);
 }
 
 size_t CellCount(std::u16string_view text, size_t from, size_t to)
@@ -183,6 +188,35 @@ EditLayoutRule EditModel::LayoutRule() const
 void EditModel::Relayout()
 {
     LayOutLines(text_, LayoutRule(), lines_);
+    AfterRelayout();
+}
+
+void EditModel::Relayout(size_t changedFrom)
+{
+    // A report is written piece by piece at its end: laying the whole text
+    // out again for each piece would cost in proportion to its length. The
+    // lines of the hard lines before the change stay as they are (a break
+    // never reaches past where it ends, and a wrap depends on its hard line
+    // alone); the line before the change is laid out again too, in case the
+    // change is at its end.
+    EditLayoutRule rule = LayoutRule();
+    if (!rule.hardBreaks || lines_.empty()) {
+        Relayout();
+        return;
+    }
+    size_t line = LineOf(changedFrom);
+    if (line > 0 && lines_[line].start == changedFrom)
+        --line;
+    while (line > 0 && lines_[line - 1].wrapped)
+        --line;
+    size_t start = lines_[line].start;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line), lines_.end());
+    LayOutHardLines(text_, rule, start, lines_);
+    AfterRelayout();
+}
+
+void EditModel::AfterRelayout()
+{
     if (caretAfterWrap_ && !ValidAfterWrap())
         caretAfterWrap_ = false;
     ClampFirstLine();
@@ -365,7 +399,7 @@ bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::
         RecordUndo(from, std::move(removed), count, *undoKind);
     else
         undo_.reset();
-    Relayout();
+    Relayout(from);
     PlaceCaret(from + count);
     return true;
 }

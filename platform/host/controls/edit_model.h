@@ -185,6 +185,10 @@ private:
     bool Multiline() const;
     EditLayoutRule LayoutRule() const;
     void Relayout();
+    // After a change to the text from `changedFrom` on, the text before it
+    // as it was.
+    void Relayout(size_t changedFrom);
+    void AfterRelayout();
     void ClampFirstLine();
     size_t LineOf(size_t position) const;
     size_t CaretLine() const;

@@ -131,6 +131,48 @@ TEST(EditModelTest, WrappingChangesOnlyTheDisplay)
     EXPECT_EQ(single.LineCount(), 1u);
 }
 
+// An edit lays out again only the lines from the change on: every small
+// edit at every place of texts with wraps and each kind of break must leave
+// the lines the whole text laid out afresh has.
+TEST(EditModelTest, AnEditLeavesTheLinesAFreshLayoutGives)
+{
+    const std::u16string texts[] = {
+        u"aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee",
+        u"one\r\ntwo\r\r\nthree\r\n\r\nfour",
+        u"x\ry\r\r\r\nz\n\r\r\nw",
+        u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b\r\nccccccccc ddddddddd eeeeeeeee ffff",
+        u"\U0001F600\U0001F600 e\u0301e\u0301 \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+        u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+    };
+    const std::u16string insertions[] = {u"\r", u"\n", u"\r\n", u" ", u"x", u"ggggggggggggggg hh", u"\r\r\n"};
+    const host::EditLayoutRule rule{kWidth - 1, true};
+    for (const std::u16string& text : texts) {
+        for (size_t at = 0; at <= text.size(); at++) {
+            struct Edit {
+                size_t removed;
+                std::u16string_view inserted;
+            };
+            std::vector<Edit> edits;
+            for (const std::u16string& inserted : insertions)
+                edits.push_back({0, inserted});
+            for (size_t removed = 1; removed <= 3 && at + removed <= text.size(); removed++) {
+                edits.push_back({removed, u""});
+                edits.push_back({removed, u" "});
+            }
+            for (const Edit& edit : edits) {
+                EditModel model = ReportView(text);
+                model.SetSelection(static_cast<std::intptr_t>(at), static_cast<std::intptr_t>(at + edit.removed));
+                model.ReplaceSelection(edit.inserted, false);
+                const std::vector<EditLine> fresh = host::LayOutLines(model.Text(), rule);
+                ASSERT_EQ(model.Lines(), fresh)
+                    << Shown(text) << " with " << edit.removed << " removed at " << at << " and "
+                    << Shown(std::u16string(edit.inserted)) << " put there gave " << Shown(model.Lines())
+                    << "\n a fresh layout of " << Shown(model.Text()) << " gives " << Shown(fresh);
+            }
+        }
+    }
+}
+
 struct LineQueryCase {
     size_t anchor, caret;
     std::intptr_t position;
