@@ -35,6 +35,8 @@ size_t CellsAt(std::u16string_view text, size_t i)
 // The length of the hard break that starts at i, or 0 when none does.
 size_t BreakLengthAt(std::u16string_view text, size_t i)
 {
+    if (text[i] != u'\r')
+        return 0;
     if (text.substr(i, 3) == u"\r\r\n")
         return 3;
     if (text.substr(i, 2) == u"\r\n")

@@ -16,6 +16,9 @@ constexpr size_t kMarksPerCell = 4;
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
 
+// Printable ASCII: one cell, shown as it is with or without Unicode.
+bool IsPlainAscii(char32_t c) { return c >= 0x20 && c < 0x7F; }
+
 void AppendUtf16(std::u16string& out, char32_t c)
 {
     if (c >= 0x10000) {
@@ -115,7 +118,26 @@ int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style
     int limit = width < 0 ? std::numeric_limits<int>::max() : width;
     int used = 0;
     int last = -1;  // the column of the last character written, for its marks
-    for (char32_t c : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        const char32_t c = text[i];
+        if (IsPlainAscii(c)) {
+            // A run of printable ASCII, a cell each with no marks, is written
+            // whole: a view's rows are mostly that.
+            size_t end = i + 1;
+            while (end < text.size() && IsPlainAscii(text[end]))
+                end++;
+            int room = width < 0 ? columns_ - (column + used) : limit - used;
+            int run = std::min(static_cast<int>(end - i), std::max(room, 0));
+            if (run > 0) {
+                WriteRun(row, column + used, text.substr(i, static_cast<size_t>(run)), style);
+                last = column + used + run - 1;
+                used += run;
+            }
+            if (run < static_cast<int>(end - i))
+                break;
+            i = end - 1;
+            continue;
+        }
         int cells = IsSurrogate(c) || c > 0x10FFFF ? 1 : CellWidth(c);
         if (cells == 0) {
             if (unicode_ && last >= 0 && row >= 0 && row < Rows() && last < columns_) {
@@ -136,6 +158,17 @@ int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style
         used += Put(row, last, c, style);
     }
     return used;
+}
+
+void Canvas::WriteRun(int row, int column, std::u32string_view run, CellStyle style)
+{
+    const int right = column + static_cast<int>(run.size());
+    auto [from, to] = ClearSpan(row, column, right);
+    if (from >= to)
+        return;
+    PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
+    std::copy(run.begin() + (from - column), run.begin() + (to - column), cells.text.begin() + from);
+    std::fill(cells.styles.begin() + from, cells.styles.begin() + to, style);
 }
 
 std::pair<int, int> Canvas::ClearSpan(int row, int left, int right)

@@ -91,6 +91,8 @@ private:
     // character across either edge loses both its cells, and the marks on
     // the span go. Returns the span clipped to the picture (empty if none).
     std::pair<int, int> ClearSpan(int row, int left, int right);
+    // Characters of one cell each and no marks, from a cell on.
+    void WriteRun(int row, int column, std::u32string_view run, CellStyle style);
 
     int columns_ = 0;
     bool unicode_ = true;

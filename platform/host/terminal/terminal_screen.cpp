@@ -190,6 +190,14 @@ TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
 
 namespace {
 
+// Whether two rows of one width hold the same cells, compared as bytes (the
+// string's own comparison goes a character at a time).
+bool SameCells(const PictureRow& a, const PictureRow& b)
+{
+    return std::memcmp(a.text.data(), b.text.data(), a.text.size() * sizeof(char32_t)) == 0 &&
+           std::memcmp(a.styles.data(), b.styles.data(), a.styles.size() * sizeof(CellStyle)) == 0;
+}
+
 // The cells [first, last) where two rows of one width differ, widened to
 // whole wide characters on either row; empty (first == last) where none do.
 std::pair<size_t, size_t> ChangedSpan(const PictureRow& now, const PictureRow& shown)
@@ -269,6 +277,8 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
                 move(static_cast<int>(r), 0);
                 clrtoeol();
                 DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
+            } else if (SameCells(row, shown)) {
+                continue;  // most rows have not changed
             } else {
                 auto [first, last] = ChangedSpan(row, shown);
                 if (first == last)
