@@ -211,16 +211,17 @@ void Canvas::Copy(int row, int column, const PictureRow& source)
     if (from >= to)
         return;
     PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
-    for (int c = from; c < to; c++) {
-        char32_t here = source.text[static_cast<size_t>(c - column)];
-        // Without the characters, each cell of one shows a '?', as Put draws it.
-        if (!unicode_ && (here >= 0x80 || here == PictureRow::kCovered))
-            here = U'?';
-        cells.text[static_cast<size_t>(c)] = here;
-        cells.styles[static_cast<size_t>(c)] = source.styles[static_cast<size_t>(c - column)];
-    }
-    if (!unicode_)
+    const size_t first = static_cast<size_t>(from - column), count = static_cast<size_t>(to - from);
+    std::copy_n(source.styles.begin() + static_cast<std::ptrdiff_t>(first), count, cells.styles.begin() + from);
+    if (!unicode_) {
+        for (size_t c = 0; c < count; c++) {
+            char32_t here = source.text[first + c];
+            // Without the characters, each cell of one shows a '?', as Put draws it.
+            cells.text[static_cast<size_t>(from) + c] = here >= 0x80 || here == PictureRow::kCovered ? U'?' : here;
+        }
         return;
+    }
+    std::copy_n(source.text.begin() + static_cast<std::ptrdiff_t>(first), count, cells.text.begin() + from);
     // A wide character cut by either edge shows as a space, as Put draws one
     // that does not fit.
     if (cells.text[static_cast<size_t>(from)] == PictureRow::kCovered)
