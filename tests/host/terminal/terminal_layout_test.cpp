@@ -198,6 +198,98 @@ TEST(CanvasTest, WideCharactersStayWhole)
     EXPECT_EQ(unicode.Take().Text(), "a\u25A1\uFFFD\n");
 }
 
+// The terminal's layout is kept from one drawing to the next and only the
+// phone's rows copied in again while nothing around them changes: at each
+// step it must give what a layout made afresh gives.
+TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
+{
+    PhonePicture changed = Phone();
+    {
+        Canvas canvas(32, 16, true);
+        canvas.Write(1, 0, U"\u65E5x e\u0301\u0301 longer text on the row", CellStyle::Plain);
+        canvas.Write(7, 30, U"\u65E5\u65E5", CellStyle::Inverse);
+        changed = canvas.Take();  // no caret, marks and wide characters elsewhere
+    }
+    TerminalText lit = Text();
+    lit.lit = true;
+    lit.notice = "brought forward";
+    TerminalText lower = Text();
+    lower.power = "simulated battery, on battery: 79%";
+    struct Step {
+        const char* what;
+        PhonePicture phone;
+        TerminalText text;
+        TerminalSize size;
+    };
+    const Step steps[] = {
+        {"first", Phone(), Text(), {80, 24}},
+        {"the same again", Phone(), Text(), {80, 24}},
+        {"the phone changed", changed, Text(), {80, 24}},
+        {"changed back", Phone(), Text(), {80, 24}},
+        {"lit", Phone(), lit, {80, 24}},
+        {"no longer lit", changed, Text(), {80, 24}},
+        {"a new power line", changed, lower, {80, 24}},
+        {"too small", Phone(), Text(), {33, 19}},
+        {"too small, the phone changed", changed, Text(), {33, 19}},
+        {"big enough again", changed, Text(), {40, 21}},
+        {"without Unicode", Phone(), Text(false), {40, 21}},
+        {"wider", Phone(), Text(false), {100, 30}},
+    };
+    host::TerminalLayout layout;
+    for (const Step& step : steps) {
+        const PhonePicture kept = layout.LayOut(step.phone, step.text, step.size);
+        const PhonePicture fresh = host::LayOutTerminal(step.phone, step.text, step.size);
+        EXPECT_EQ(kept, fresh) << step.what << ": kept\n" << kept.Text() << "fresh\n" << fresh.Text();
+    }
+}
+
+// Printable ASCII is written as a run, not character by character: over
+// wide characters and marks, at the edges and within a width, it must draw
+// what one Put a character draws.
+TEST(CanvasTest, ARunOfAsciiDrawsWhatOnePutACharacterDraws)
+{
+    struct Case {
+        int row, column;
+        std::u32string text;
+        int width;
+    };
+    const Case cases[] = {
+        {0, 0, U"abc", -1},       {0, 1, U"abc", -1},      {0, 2, U"abcdefghijkl", -1}, {0, 3, U"ab", 1},
+        {0, -2, U"abcdef", -1},   {0, 8, U"abcdef", 3},    {0, 9, U"xy", -1},          {0, 4, U"a\u0301bc", -1},
+        {0, 5, U"ab\u65E5cd", 4}, {1, 0, U"abc", -1},      {-1, 0, U"abc", -1},        {0, 0, U"", 2},
+    };
+    for (const Case& c : cases) {
+        auto prepared = [] {
+            Canvas canvas(10, 1, true);
+            canvas.Write(0, 0, U"\u65E5e\u0301\u672C\u65E5\u0301xy", CellStyle::Dim);
+            return canvas;
+        };
+        Canvas run = prepared(), byCharacter = prepared();
+        const int used = run.Write(c.row, c.column, c.text, CellStyle::Inverse, c.width);
+        int expectedUsed = 0;
+        const int limit = c.width < 0 ? 1000 : c.width;
+        char32_t before = 0;  // the last character drawn, for a mark after it
+        for (char32_t ch : c.text) {
+            if (ch == U'\u0301') {
+                // The character before it again, with the mark on it.
+                const char32_t marked[] = {before, ch};
+                byCharacter.Write(c.row, c.column + expectedUsed - 1, std::u32string_view(marked, 2),
+                                  CellStyle::Inverse);
+                continue;
+            }
+            const int cells = host::CellsOf(std::u32string_view(&ch, 1));
+            if (expectedUsed + cells > limit || (c.width < 0 && c.column + expectedUsed >= 10))
+                break;
+            expectedUsed += byCharacter.Put(c.row, c.column + expectedUsed, ch, CellStyle::Inverse);
+            before = ch;
+        }
+        EXPECT_EQ(used, expectedUsed) << "at " << c.row << "," << c.column << " width " << c.width;
+        EXPECT_EQ(run.Picture(), byCharacter.Picture())
+            << "at " << c.row << "," << c.column << " width " << c.width << ": as a run\n"
+            << run.Picture().Text() << "one by one\n" << byCharacter.Picture().Text();
+    }
+}
+
 TEST(CanvasTest, TextWrapsByCells)
 {
     EXPECT_EQ(host::WrapText(U"make the terminal at least 34x20", 10),
