@@ -296,10 +296,12 @@ INSTANTIATE_TEST_SUITE_P(Trees, SysfsReadingTest, testing::ValuesIn(kCases),
 // for the flag that follows from it.
 TEST(SysfsMalformedTest, CapacityMustBeOneNumberInRange)
 {
+    // The long one is appended to, not made with "5" + std::string: GCC 12
+    // at -O3 reports a false overlap (-Wrestrict) in that operator+.
     const std::string malformed[] = {
         "",       "\n",      "abc\n",  "-5\n",  "101\n",  "99999999999999999999\n",
         "57\n\n", " 57\n",   "+57\n",  "5 7\n", "57x\n",  "57\r\n",
-        "0x39\n", std::string("5\0", 2), std::string(64, '5'), "5" + std::string(200, ' '),
+        "0x39\n", std::string("5\0", 2), std::string(64, '5'), std::string(1, '5').append(200, ' '),
     };
     for (const std::string& bytes : malformed) {
         SupplyTree tree;
