@@ -1,6 +1,7 @@
 #include "host/device/file_output.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace host {
@@ -12,6 +13,13 @@ bool FileOutput::Write(std::string_view text) noexcept
         const ssize_t written = write(fd_, text.data(), text.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor left non-blocking by whoever started us: wait for
+            // room, as a blocking write would.
+            pollfd room{fd_, POLLOUT, 0};
+            poll(&room, 1, -1);
+            continue;
+        }
         if (written <= 0) {
             // A write that wrote nothing and gave no reason would otherwise
             // be tried for ever.

@@ -14,8 +14,9 @@ public:
     // The descriptor is not owned: the standard ones stay open.
     explicit FileOutput(int fd) noexcept : fd_(fd) {}
 
-    // Writes all of `text`, going on after an interrupted or short write.
-    // False if a write failed; Failure() then says why.
+    // Writes all of `text`, going on after an interrupted or short write,
+    // and waiting for room where the descriptor is non-blocking. False if a
+    // write failed; Failure() then says why.
     bool Write(std::string_view text) noexcept;
 
     // errno of the first write that failed (0 if it gave none), if one did.

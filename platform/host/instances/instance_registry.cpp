@@ -12,6 +12,7 @@
 // lone surrogates included, exactly as the window has it.
 #include "host/instances/instance_registry.h"
 
+#include "host/device/file_output.h"
 #include "host/instances/lock_wait.h"
 
 #include <dirent.h>
@@ -287,19 +288,6 @@ uint64_t NewToken()
     return token == 0 ? 1 : token;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // At most limit + 1 bytes, so that an oversized file shows as oversized.
 std::optional<std::string> ReadAtMost(int fd, size_t limit)
 {
@@ -414,26 +402,6 @@ std::optional<std::filesystem::path> OwnCacheFolder()
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
-
-InstanceRegistry::Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-InstanceRegistry::Fd& InstanceRegistry::Fd::operator=(Fd&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-InstanceRegistry::Fd::~Fd()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
-int InstanceRegistry::Fd::Release() { return std::exchange(fd_, -1); }
 
 InstanceRegistry::InstanceRegistry(std::filesystem::path folder)
     : folder_(std::move(folder)), owner_(getpid()), token_(NewToken())
@@ -620,7 +588,7 @@ std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uin
             RemoveFile(pending);
             continue;
         }
-        if (fchmod(file.Get(), 0600) != 0 || !WriteAll(file.Get(), bytes)) {
+        if (fchmod(file.Get(), 0600) != 0 || !FileOutput(file.Get()).Write(bytes)) {
             RemoveFile(pending);
             return std::nullopt;
         }

@@ -10,6 +10,8 @@
 // copy that looks removes them.
 #pragma once
 
+#include "host/device/file_descriptor.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -94,22 +96,7 @@ public:
     std::vector<uint64_t> TakeActivationRequests();
 
 private:
-    class Fd {
-    public:
-        Fd() = default;
-        explicit Fd(int fd) : fd_(fd) {}
-        Fd(Fd&& other) noexcept;
-        Fd& operator=(Fd&& other) noexcept;
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        ~Fd();
-        int Get() const { return fd_; }
-        int Release();
-        explicit operator bool() const { return fd_ >= 0; }
-
-    private:
-        int fd_ = -1;
-    };
+    using Fd = FileDescriptor;
 
     struct PublishedEntry {
         std::string fileName;

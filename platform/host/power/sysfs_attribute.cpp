@@ -1,5 +1,7 @@
 #include "host/power/sysfs_attribute.h"
 
+#include "host/device/file_descriptor.h"
+
 #include <cerrno>
 #include <charconv>
 
@@ -9,35 +11,12 @@
 
 namespace host::sysfs {
 
-namespace {
-
-// Owns one descriptor for the length of a read.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
 std::optional<std::string> ReadAttribute(const std::filesystem::path& file)
 {
     // Non-blocking, so that opening a FIFO with no writer returns at once; the
     // type check below then turns it away.
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.IsOpen())
+    if (!fd)
         return std::nullopt;
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -1,5 +1,7 @@
 #include "host/script/script_file.h"
 
+#include "host/device/file_descriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,27 +11,6 @@
 namespace host {
 
 namespace {
-
-// Closes the descriptor it opened; standard input is left as it was.
-class ScriptDescriptor {
-public:
-    explicit ScriptDescriptor(const std::string& path)
-        : fd_(path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), owned_(path != "-")
-    {
-    }
-    ~ScriptDescriptor()
-    {
-        if (owned_ && fd_ >= 0)
-            close(fd_);
-    }
-    ScriptDescriptor(const ScriptDescriptor&) = delete;
-    ScriptDescriptor& operator=(const ScriptDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-    bool owned_;
-};
 
 ScriptFileError Failure(const std::string& path, int error)
 {
@@ -41,18 +22,21 @@ ScriptFileError Failure(const std::string& path, int error)
 
 std::variant<std::string, ScriptFileError> ReadScriptFile(const std::string& path)
 {
-    ScriptDescriptor file(path);
-    if (file.Get() < 0)
+    // Standard input is read where it is and left open.
+    const bool standardInput = path == "-";
+    FileDescriptor opened(standardInput ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const int fd = standardInput ? STDIN_FILENO : opened.Get();
+    if (fd < 0)
         return Failure(path, errno);
     // A folder opens like a file; it is named for what it is.
     struct stat status {};
-    if (fstat(file.Get(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
         return Failure(path, EISDIR);
 
     std::string text;
     char chunk[65536];
     for (;;) {
-        const ssize_t got = read(file.Get(), chunk, sizeof chunk);
+        const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

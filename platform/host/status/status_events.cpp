@@ -7,7 +7,6 @@
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -49,7 +48,8 @@ void HoldRefreshSignal()
 }
 
 StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
-    : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), watchOutput_(OutputCanClose(outputFd))
+    : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), output_(outputFd),
+      watchOutput_(OutputCanClose(outputFd))
 {
     HoldRefreshSignal();
     sigset_t set = RefreshSignals();
@@ -117,23 +117,8 @@ void StatusEvents::WriteLineIfChanged()
     lineWritten_ = true;
 
     FormatStatusLine(format_, viewText_, line_);
-    size_t written = 0;
-    while (written < line_.size()) {
-        const ssize_t wrote = write(outputFd_, line_.data() + written, line_.size() - written);
-        if (wrote > 0) {
-            written += static_cast<size_t>(wrote);
-        } else if (wrote < 0 && errno == EINTR) {
-            continue;
-        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // An output left non-blocking by whoever started us: wait for room,
-            // as a blocking write would.
-            pollfd room{outputFd_, POLLOUT, 0};
-            poll(&room, 1, -1);
-        } else {
-            OutputGone();
-            return;
-        }
-    }
+    if (!output_.Write(line_))
+        OutputGone();
 }
 
 void StatusEvents::OutputGone()

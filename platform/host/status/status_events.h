@@ -7,6 +7,7 @@
 
 #include "host/device/device_clock.h"
 #include "host/device/event_source.h"
+#include "host/device/file_output.h"
 #include "host/status/status_line.h"
 #include "host/windows/kernel_wait.h"
 
@@ -44,6 +45,7 @@ private:
     const MonotonicClock& clock_;
     StatusFormat format_;
     int outputFd_;
+    FileOutput output_;
     bool watchOutput_;   // a pipe or socket, whose reader's going shows in poll
     bool outputOpen_ = true;
     bool lineWritten_ = false;
