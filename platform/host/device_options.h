@@ -3,6 +3,7 @@
 // line.
 #pragma once
 
+#include "host/power/sysfs_power_source.h"
 #include "host/status/status_line.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct DeviceOptions {
     std::optional<std::string> scriptPath;  // "-" = standard input
     enum class Power { Default, Real, Simulated } power = Power::Default;
     uint32_t speed = 1;
-    std::filesystem::path sysfsRoot = "/sys/class/power_supply";
+    std::filesystem::path sysfsRoot = kSystemPowerSupplyRoot;
     // The registry of running copies; none given: the user's own for a run
     // on the real clock, none at all (a device of its own) for a script.
     std::optional<std::filesystem::path> registryFolder;

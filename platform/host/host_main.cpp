@@ -39,16 +39,22 @@ constexpr int kOutputErrorStatus = 3;
 // shared.
 void Tell(std::string_view message) { host::StandardError().Write(message); }
 
+// A start that found a copy running says so; `rest` says what became of it.
+void TellOfHandOver(std::string_view rest)
+{
+    if (auto copy = host::CopyAskedToFront())
+        Tell("pellworth: device: brought the running copy (process " + std::to_string(*copy) + ") to the front; " +
+             std::string(rest) + "\n");
+}
+
 // Said once, at the start: a power-supply folder that was asked for, and
 // gives no reading, would otherwise show only as "cannot tell".
 void TellOfPowerSupplyFolder(const host::DeviceOptions& options)
 {
-    static bool told = false;
     bool named = options.power == host::DeviceOptions::Power::Real ||
                  options.sysfsRoot != std::filesystem::path(host::kSystemPowerSupplyRoot);
-    if (told || !named)
+    if (!named)
         return;
-    told = true;
     if (auto problem = host::SysfsPowerSource::Problem(options.sysfsRoot))
         Tell("pellworth: device: the power-supply folder " + options.sysfsRoot.string() + " " + *problem + "\n");
 }
@@ -136,9 +142,8 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
         Tell(message + "\n");
         return kOutputErrorStatus;
     }
-    if (auto copy = host::CopyAskedToFront())
-        Tell("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
-             ") to the front; the rest of the script was not played\n");
+    if (host::CopyAskedToFront())
+        TellOfHandOver("the rest of the script was not played");
     else if (auto line = player.UnplayedLine())
         Tell("pellworth: device: the program ended before line " + std::to_string(*line) +
              " of the script; the rest was not played\n");
@@ -294,9 +299,8 @@ int main(int argc, char** argv)
         exitCode = RunInTerminal(instance, options, kernel);
     else
         exitCode = RunHeadless(instance, options, kernel);
-    if (auto copy = host::CopyAskedToFront(); copy && !script)
-        Tell("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
-             ") to the front; this start ends here\n");
+    if (!script)
+        TellOfHandOver("this start ends here");
     host::CloseCopiesRegistry();
     return exitCode;
 }
