@@ -1,11 +1,20 @@
-# A static PIE relocates itself before main: one relative relocation for
-# every pointer in its data, a few thousand with the C++ library linked in.
-# Dropping unreached sections and packing the relative relocations (DT_RELR)
-# leaves a few dozen, and fewer pages touched at start.
+# The program linked as a static PIE: nothing for the dynamic loader to do,
+# and its addresses still randomised. A static PIE relocates itself before
+# main: one relative relocation for every pointer in its data, a few thousand
+# with the C++ library linked in. Dropping unreached sections and packing the
+# relative relocations (DT_RELR) leaves a few dozen, and fewer pages touched
+# at start.
 include(CheckLinkerFlag)
 include(CheckCXXSourceCompiles)
 
-function(pellworth_lighten_static_start target)
+function(pellworth_link_static_pie target)
+  check_linker_flag(CXX -static-pie PELLWORTH_LINKS_STATIC_PIE)
+  if(NOT PELLWORTH_LINKS_STATIC_PIE)
+    message(FATAL_ERROR "PELLWORTH_STATIC: this toolchain cannot link a static PIE "
+                        "(it needs the C library's static archive); configure with -DPELLWORTH_STATIC=OFF")
+  endif()
+  target_link_options(${target} PRIVATE -static-pie)
+
   check_linker_flag(CXX -Wl,--gc-sections PELLWORTH_LINKS_GC_SECTIONS)
   if(PELLWORTH_LINKS_GC_SECTIONS)
     target_link_options(${target} PRIVATE -Wl,--gc-sections)
