@@ -19,6 +19,14 @@ bool IsSurrogate(char32_t c) { return c >= 0xD800 && c < 0xE000; }
 // Printable ASCII: one cell, shown as it is with or without Unicode.
 bool IsPlainAscii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
+// After the marks already on its cell, so that they keep the order written.
+void AddMark(PictureRow& row, CellMark mark)
+{
+    auto after = std::upper_bound(row.marks.begin(), row.marks.end(), mark.column,
+                                  [](int value, const CellMark& m) { return value < m.column; });
+    row.marks.insert(after, mark);
+}
+
 void AppendUtf16(std::u16string& out, char32_t c)
 {
     if (c >= 0x10000) {
@@ -65,22 +73,6 @@ void Canvas::Reset(int columns, int rows, bool unicode)
     picture_.cursor.reset();
 }
 
-void Canvas::Clear(int row, int column)
-{
-    // A wide character loses both its cells when either is drawn over.
-    PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
-    auto at = [&](int c) -> char32_t& { return cells.text[static_cast<size_t>(c)]; };
-    bool secondHalf = at(column) == PictureRow::kCovered && column > 0;
-    if (secondHalf)
-        at(column - 1) = U' ';
-    if (column + 1 < columns_ && at(column + 1) == PictureRow::kCovered)
-        at(column + 1) = U' ';
-    if (!cells.marks.empty())
-        std::erase_if(cells.marks, [&](const CellMark& mark) {
-            return mark.column == column || (secondHalf && mark.column == column - 1);
-        });
-}
-
 int Canvas::Put(int row, int column, char32_t c, CellStyle style)
 {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF)
@@ -102,8 +94,7 @@ int Canvas::Put(int row, int column, char32_t c, CellStyle style)
         c = U' ';
         cells = 1;
     }
-    for (int i = 0; i < cells; i++)
-        Clear(row, column + i);
+    ClearSpan(row, column, column + cells);
     line.text[static_cast<size_t>(column)] = c;
     line.styles[static_cast<size_t>(column)] = style;
     if (cells == 2) {
@@ -144,11 +135,8 @@ int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style
                 PictureRow& here = picture_.rows[static_cast<size_t>(row)];
                 auto marks = std::count_if(here.marks.begin(), here.marks.end(),
                                            [&](const CellMark& mark) { return mark.column == last; });
-                if (static_cast<size_t>(marks) < kMarksPerCell) {
-                    auto after = std::upper_bound(here.marks.begin(), here.marks.end(), last,
-                                                  [](int value, const CellMark& mark) { return value < mark.column; });
-                    here.marks.insert(after, CellMark{last, c});
-                }
+                if (static_cast<size_t>(marks) < kMarksPerCell)
+                    AddMark(here, CellMark{last, c});
             }
             continue;
         }
@@ -230,11 +218,8 @@ void Canvas::Copy(int row, int column, const PictureRow& source)
         cells.text[static_cast<size_t>(to) - 1] = U' ';
     for (const CellMark& mark : source.marks) {
         int at = mark.column + column;
-        if (at >= from && at < to && cells.text[static_cast<size_t>(at)] == source.text[static_cast<size_t>(mark.column)]) {
-            auto after = std::upper_bound(cells.marks.begin(), cells.marks.end(), at,
-                                          [](int value, const CellMark& m) { return value < m.column; });
-            cells.marks.insert(after, CellMark{at, mark.mark});
-        }
+        if (at >= from && at < to && cells.text[static_cast<size_t>(at)] == source.text[static_cast<size_t>(mark.column)])
+            AddMark(cells, CellMark{at, mark.mark});
     }
 }
 

@@ -86,7 +86,6 @@ public:
     PhonePicture Take() { return std::move(picture_); }
 
 private:
-    void Clear(int row, int column);
     // Makes [left, right) of a row ready to be written whole: a wide
     // character across either edge loses both its cells, and the marks on
     // the span go. Returns the span clipped to the picture (empty if none).
