@@ -4,19 +4,9 @@
 
 namespace host {
 
-HWND FindMainWindow()
-{
-    for (HWND handle : Windows().TopLevelWindows()) {
-        const Window* window = Windows().Find(handle);
-        if (window && !window->owner)
-            return handle;
-    }
-    return nullptr;
-}
-
 HWND FindReportView()
 {
-    const Window* main = Windows().Find(FindMainWindow());
+    const Window* main = Windows().Find(Windows().MainWindow());
     if (!main)
         return nullptr;
     for (HWND child : main->children) {
@@ -25,6 +15,19 @@ HWND FindReportView()
             return child;
     }
     return nullptr;
+}
+
+bool ReadReportView(std::u16string& text)
+{
+    HWND view = FindReportView();
+    if (!view) {
+        text.clear();
+        return false;
+    }
+    text.resize(static_cast<size_t>(GetWindowTextLengthW(view)) + 1);
+    const int length = GetWindowTextW(view, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(length < 0 ? 0 : length));
+    return true;
 }
 
 }  // namespace host

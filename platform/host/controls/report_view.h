@@ -5,10 +5,14 @@
 
 #include "device.h"
 
+#include <string>
+
 namespace host {
 
-HWND FindMainWindow();
 // Null while the main window, or its view, does not exist.
 HWND FindReportView();
+// The view's text into `text`, which keeps its storage; false (and `text`
+// empty) while there is no view.
+bool ReadReportView(std::u16string& text);
 
 }  // namespace host

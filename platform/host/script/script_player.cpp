@@ -114,15 +114,8 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
 
 void ScriptPlayer::Show()
 {
-    HWND view = FindReportView();
-    if (!view) {
-        Emit("null");
-        return;
-    }
-    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(view)) + 1, u'\0');
-    int length = GetWindowTextW(view, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(length));
-    Emit(JsonString(text));
+    std::u16string text;
+    Emit(ReadReportView(text) ? JsonString(text) : "null");
 }
 
 void ScriptPlayer::Emit(std::string line)

@@ -106,11 +106,7 @@ void StatusEvents::WriteLineIfChanged()
 {
     if (!outputOpen_)
         return;
-    HWND view = FindReportView();
-    const int length = view ? GetWindowTextLengthW(view) : 0;
-    viewText_.resize(static_cast<size_t>(length) + 1);
-    const int got = view ? GetWindowTextW(view, viewText_.data(), length + 1) : 0;
-    viewText_.resize(static_cast<size_t>(got < 0 ? 0 : got));
+    ReadReportView(viewText_);
     if (lineWritten_ && viewText_ == shownText_)
         return;
     shownText_ = viewText_;

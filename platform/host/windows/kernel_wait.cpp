@@ -38,13 +38,8 @@ int TimeoutMs(std::optional<std::chrono::milliseconds> timeout)
 
 void AskMainWindowToClose()
 {
-    for (HWND handle : Windows().TopLevelWindows()) {
-        const Window* window = Windows().Find(handle);
-        if (window && !window->owner) {
-            PostMessageW(handle, WM_CLOSE, 0, 0);
-            return;
-        }
-    }
+    if (HWND main = Windows().MainWindow())
+        PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
 void HoldStopSignals()

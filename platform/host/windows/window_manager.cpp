@@ -146,6 +146,14 @@ void WindowManager::TopLevelWindows(std::vector<HWND>& handles) const
             handles.push_back(window->handle);
 }
 
+HWND WindowManager::MainWindow() const
+{
+    for (const auto& [value, window] : windows_)
+        if (IsTopLevel(*window) && !window->destroying && !window->owner)
+            return window->handle;
+    return nullptr;
+}
+
 bool WindowManager::IsDescendant(HWND window, HWND ancestor) const
 {
     for (const Window* w = Find(window); w; w = Find(w->parent))

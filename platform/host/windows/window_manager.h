@@ -58,6 +58,9 @@ public:
     std::vector<HWND> TopLevelWindows() const;
     // The same into `handles`, which keeps its storage.
     void TopLevelWindows(std::vector<HWND>& handles) const;
+    // The main window, as the system sees it: the oldest top-level window
+    // that no other window owns. Null if there is none.
+    HWND MainWindow() const;
     bool IsDescendant(HWND window, HWND ancestor) const;
     HWND TopLevelOf(HWND window) const;
 
