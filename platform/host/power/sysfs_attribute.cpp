@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,39 +12,24 @@
 
 namespace host::sysfs {
 
-std::optional<std::string> ReadAttribute(const std::filesystem::path& file)
+namespace {
+
+constexpr std::string_view kUeventPrefix = "POWER_SUPPLY_";
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `key` is the uevent name of `attribute` ("energy_now" is ENERGY_NOW).
+bool IsKeyOf(std::string_view key, std::string_view attribute)
 {
-    // Non-blocking, so that opening a FIFO with no writer returns at once; the
-    // type check below then turns it away.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-
-    // One byte more than allowed tells an over-long file from a full one.
-    char buffer[kMaxAttributeBytes + 1];
-    std::size_t length = 0;
-    while (length < sizeof buffer) {
-        const ssize_t got = ::read(fd.Get(), buffer + length, sizeof buffer - length);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        length += static_cast<std::size_t>(got);
-    }
-    if (length > kMaxAttributeBytes)
-        return std::nullopt;
-
-    std::string text(buffer, length);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+    if (key.size() != attribute.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); i++)
+        if (key[i] != Upper(attribute[i]))
+            return false;
+    return true;
 }
+
+}  // namespace
 
 std::optional<int64_t> ParseInteger(std::string_view text)
 {
@@ -57,9 +43,114 @@ std::optional<int64_t> ParseInteger(std::string_view text)
     return value;
 }
 
-std::optional<int64_t> ReadInteger(const std::filesystem::path& file, int64_t minimum, int64_t maximum)
+std::optional<std::size_t> ReadSmallFile(int folderFd, const char* path, char* buffer, std::size_t size)
 {
-    const std::optional<std::string> text = ReadAttribute(file);
+    // Non-blocking, so that opening a FIFO with no writer returns at once; the
+    // type check below then turns it away.
+    FileDescriptor fd(::openat(folderFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    // The buffer's last byte tells an over-long file from a full one.
+    std::size_t length = 0;
+    while (length < size) {
+        const std::size_t wanted = size - length;
+        const ssize_t got = ::read(fd.Get(), buffer + length, wanted);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        length += static_cast<std::size_t>(got);
+        // A regular file reads short only at its end (a sysfs file gives
+        // all it has to one read): no second read to hear so.
+        if (static_cast<std::size_t>(got) < wanted)
+            break;
+    }
+    if (length >= size)
+        return std::nullopt;
+    return length;
+}
+
+SupplyFolder::SupplyFolder(int rootFd, std::string_view name) : rootFd_(rootFd)
+{
+    constexpr std::string_view kUevent = "uevent";
+    // An entry's name has no '/' and at most 255 bytes; anything else is no
+    // folder of the listing.
+    if (name.empty() || name.size() > 255 || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return;
+    nameFits_ = true;
+    std::memcpy(path_, name.data(), name.size());
+    path_[name.size()] = '/';
+    folderLength_ = name.size() + 1;
+    std::memcpy(path_ + folderLength_, kUevent.data(), kUevent.size());
+    path_[folderLength_ + kUevent.size()] = '\0';
+    if (const auto length = ReadSmallFile(rootFd_, path_, uevent_, sizeof uevent_)) {
+        whole_ = true;
+        ueventLength_ = *length;
+    }
+}
+
+std::optional<std::string_view> SupplyFolder::FromUevent(std::string_view attribute) const
+{
+    // Lines of POWER_SUPPLY_KEY=VALUE; the first line of a key is its value.
+    std::string_view text(uevent_, ueventLength_);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.starts_with(kUeventPrefix))
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        if (!IsKeyOf(line.substr(kUeventPrefix.size(), equals - kUeventPrefix.size()), attribute))
+            continue;
+        const std::string_view value = line.substr(equals + 1);
+        if (value.size() > kMaxAttributeBytes)
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> SupplyFolder::FromFile(std::string_view attribute)
+{
+    if (!nameFits_ || attribute.size() >= sizeof path_ - folderLength_)
+        return std::nullopt;
+    std::memcpy(path_ + folderLength_, attribute.data(), attribute.size());
+    path_[folderLength_ + attribute.size()] = '\0';
+    const auto length = ReadSmallFile(rootFd_, path_, value_, sizeof value_);
+    if (!length)
+        return std::nullopt;
+    std::string_view text(value_, *length);
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::string_view> SupplyFolder::Attribute(std::string_view attribute)
+{
+    if (!whole_)
+        return FromFile(attribute);
+    if (const auto value = FromUevent(attribute))
+        return value;
+    // Kernels before 5.8 leave the type out of the uevent file; it has every
+    // other attribute the supply has.
+    if (attribute == "type")
+        return FromFile(attribute);
+    return std::nullopt;
+}
+
+std::optional<int64_t> SupplyFolder::Integer(std::string_view attribute, int64_t minimum, int64_t maximum)
+{
+    const std::optional<std::string_view> text = Attribute(attribute);
     if (!text)
         return std::nullopt;
     const std::optional<int64_t> value = ParseInteger(*text);

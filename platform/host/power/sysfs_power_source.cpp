@@ -1,5 +1,6 @@
 #include "host/power/sysfs_power_source.h"
 
+#include "host/device/file_descriptor.h"
 #include "host/device/file_output.h"
 #include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
@@ -8,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
 
 namespace host {
 
@@ -36,7 +40,7 @@ struct Survey {
     }
 };
 
-bool IsExternalSupplyType(const std::string& type)
+bool IsExternalSupplyType(std::string_view type)
 {
     // Older kernels name each kind of USB charger separately (USB_DCP, ...).
     return type == "Mains" || type == "USB" || type == "Wireless" || type.starts_with("USB_");
@@ -52,28 +56,28 @@ std::optional<double> Ratio(const std::optional<int64_t>& now, const std::option
 
 // power_now and current_now carry a sign on some drivers (negative while
 // discharging); only the size of the draw matters here.
-std::optional<int64_t> ReadDraw(const fs::path& file)
+std::optional<int64_t> ReadDraw(sysfs::SupplyFolder& folder, std::string_view attribute)
 {
-    const std::optional<int64_t> value = sysfs::ReadInteger(file, -kMaxQuantity, kMaxQuantity);
+    const std::optional<int64_t> value = folder.Integer(attribute, -kMaxQuantity, kMaxQuantity);
     if (!value)
         return std::nullopt;
     return *value < 0 ? -*value : *value;
 }
 
-BatteryState ReadBattery(const fs::path& folder)
+BatteryState ReadBattery(sysfs::SupplyFolder& folder)
 {
     BatteryState battery;
-    battery.status = sysfs::ReadAttribute(folder / "status").value_or("");
-    battery.energyNow = sysfs::ReadInteger(folder / "energy_now", 0, kMaxQuantity);
-    battery.energyFull = sysfs::ReadInteger(folder / "energy_full", 0, kMaxQuantity);
-    battery.powerDraw = ReadDraw(folder / "power_now");
-    battery.chargeNow = sysfs::ReadInteger(folder / "charge_now", 0, kMaxQuantity);
-    battery.chargeFull = sysfs::ReadInteger(folder / "charge_full", 0, kMaxQuantity);
-    battery.currentDraw = ReadDraw(folder / "current_now");
+    battery.status = folder.Attribute("status").value_or("");
+    battery.energyNow = folder.Integer("energy_now", 0, kMaxQuantity);
+    battery.energyFull = folder.Integer("energy_full", 0, kMaxQuantity);
+    battery.powerDraw = ReadDraw(folder, "power_now");
+    battery.chargeNow = folder.Integer("charge_now", 0, kMaxQuantity);
+    battery.chargeFull = folder.Integer("charge_full", 0, kMaxQuantity);
+    battery.currentDraw = ReadDraw(folder, "current_now");
     // Zero seconds left while the machine still runs is no estimate.
-    battery.timeToEmpty = sysfs::ReadInteger(folder / "time_to_empty_now", 1, kMaxSeconds);
+    battery.timeToEmpty = folder.Integer("time_to_empty_now", 1, kMaxSeconds);
 
-    if (const auto capacity = sysfs::ReadInteger(folder / "capacity", 0, 100))
+    if (const auto capacity = folder.Integer("capacity", 0, 100))
         battery.level = static_cast<double>(*capacity);
     else if (const auto byEnergy = Ratio(battery.energyNow, battery.energyFull))
         battery.level = byEnergy;
@@ -84,25 +88,28 @@ BatteryState ReadBattery(const fs::path& folder)
 
 // One entry of the folder, followed through its link; anything that is not a
 // supply's folder adds nothing. False when a battery could not be added.
-bool SurveySupply(const fs::path& folder, Survey& survey)
+bool SurveySupply(int rootFd, std::string_view name, Survey& survey)
 {
-    std::error_code typeError;
-    if (!fs::is_directory(folder, typeError))
+    sysfs::SupplyFolder folder(rootFd, name);
+    const std::optional<std::string_view> typeText = folder.Attribute("type");
+    if (!typeText)
         return true;
-    const std::optional<std::string> type = sysfs::ReadAttribute(folder / "type");
-    if (!type)
-        return true;
+    // Kept: the next attribute read may reuse the space the type is in.
+    char typeBuffer[sysfs::kMaxAttributeBytes];
+    const std::size_t typeLength = std::min(typeText->size(), sizeof typeBuffer);
+    std::copy_n(typeText->data(), typeLength, typeBuffer);
+    const std::string_view type(typeBuffer, typeLength);
     // A supply that powers one device (a mouse, a pen, a headset) says
     // nothing about the machine's own power. No scope means System.
-    if (sysfs::ReadAttribute(folder / "scope") == "Device")
+    if (folder.Attribute("scope") == "Device")
         return true;
 
-    if (IsExternalSupplyType(*type)) {
-        const std::optional<int64_t> online = sysfs::ReadInteger(folder / "online", 0, 2);
+    if (IsExternalSupplyType(type)) {
+        const std::optional<int64_t> online = folder.Integer("online", 0, 2);
         survey.AddLine(!online ? LineState::Unknown : *online == 0 ? LineState::Offline : LineState::Online);
-    } else if (*type == "Battery") {
+    } else if (type == "Battery") {
         // Only an explicit 0 means the bay is empty.
-        if (sysfs::ReadAttribute(folder / "present") == "0")
+        if (folder.Attribute("present") == "0")
             return true;
         return survey.batteries.Add(ReadBattery(folder));
     }
@@ -111,22 +118,41 @@ bool SurveySupply(const fs::path& folder, Survey& survey)
 
 // The listing is read as it streams, never held: memory stays the same
 // however many entries there are, and time is bounded by the entries looked
-// at.
+// at. Read with getdents64 into a buffer of its own, so a reading allocates
+// nothing and makes no call it does not need.
 Survey SurveySupplies(const fs::path& root)
 {
     Survey survey;
-    std::error_code error;
-    fs::directory_iterator entries(root, error);
-    survey.rootListed = !error;
+    FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    survey.rootListed = static_cast<bool>(folder);
+    if (!folder)
+        return survey;
     std::size_t looked = 0;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        if (looked == SysfsPowerSource::kMaxEntries || !SurveySupply(entries->path(), survey)) {
-            survey.entriesLeftOut = true;
-            break;
+    alignas(struct dirent64) char listing[8192];
+    for (;;) {
+        const ssize_t got = ::getdents64(folder.Get(), listing, sizeof listing);
+        if (got <= 0)
+            return survey;  // the end, or a listing that failed part-way: what was read counts
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);
+            at += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (looked == SysfsPowerSource::kMaxEntries) {
+                survey.entriesLeftOut = true;
+                return survey;
+            }
+            looked++;
+            // A file, a FIFO or a device is no supply's folder; a link or a
+            // folder is looked into.
+            const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+            if (maybeFolder && !SurveySupply(folder.Get(), name, survey)) {
+                survey.entriesLeftOut = true;
+                return survey;
+            }
         }
-        looked++;
     }
-    return survey;
 }
 
 BYTE AcLineStatusOf(const Survey& survey)

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -23,11 +27,17 @@ using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
 
 constexpr DWORD kUnknownTime = BATTERY_LIFE_UNKNOWN;
 
+// How a supply's folder gives its attributes: one small file each (as every
+// kernel has them), its uevent file holding them all (as the kernel also
+// writes them), or, as before Linux 5.8, a uevent file without the type,
+// which then only its own file holds.
+enum class Form { Files, Uevent, UeventWithoutType };
+
 // A temporary stand-in for /sys: supply folders under root(), or under
 // devices/ with a link from root(), as on a real machine.
 class SupplyTree {
 public:
-    SupplyTree()
+    explicit SupplyTree(Form form = Form::Files) : form_(form)
     {
         std::string pattern = testing::TempDir() + "power_supply_XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -45,14 +55,37 @@ public:
 
     fs::path Root() const { return base_ / "class" / "power_supply"; }
 
-    // Each value is written as the kernel writes it, with a newline.
+    // Each value is written as the kernel writes it, with a newline; in the
+    // uevent forms, as a POWER_SUPPLY_ line of the supply's uevent file
+    // (rewritten whole, a value given again replacing the last).
     SupplyTree& Add(const std::string& name, Attributes attributes)
     {
         const fs::path folder = Root() / name;
         fs::create_directories(folder);
-        for (const auto& [attribute, value] : attributes)
-            WriteRaw(name, attribute, std::string(value) + "\n");
-        return *this;
+        if (form_ == Form::Files) {
+            for (const auto& [attribute, value] : attributes)
+                WriteRaw(name, attribute, std::string(value) + "\n");
+            return *this;
+        }
+        std::vector<std::pair<std::string, std::string>>& lines = uevents_[name];
+        for (const auto& [attribute, value] : attributes) {
+            if (form_ == Form::UeventWithoutType && std::string(attribute) == "type") {
+                WriteRaw(name, attribute, std::string(value) + "\n");
+                continue;
+            }
+            std::string key = attribute;
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == key; });
+            if (line != lines.end())
+                line->second = value;
+            else
+                lines.emplace_back(key, value);
+        }
+        std::string uevent = "POWER_SUPPLY_NAME=" + name + "\n";
+        for (const auto& [key, value] : lines)
+            uevent += "POWER_SUPPLY_" + key + "=" + value + "\n";
+        return WriteRaw(name, "uevent", uevent);
     }
 
     // The folder lives under devices/ and the class folder links to it.
@@ -87,8 +120,15 @@ public:
     }
 
 private:
+    Form form_;
     fs::path base_;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> uevents_;
 };
+
+const char* NameOf(Form form)
+{
+    return form == Form::Files ? "Files" : form == Form::Uevent ? "Uevent" : "UeventWithoutType";
+}
 
 host::PowerReading Expect(BYTE ac, BYTE percent, BYTE flag, DWORD lifeTime = kUnknownTime,
                           DWORD fullLifeTime = kUnknownTime)
@@ -279,18 +319,25 @@ const SysfsCase kCases[] = {
      Expect(AC_LINE_UNKNOWN, 50, 0)},
 };
 
-class SysfsReadingTest : public testing::TestWithParam<SysfsCase> {};
+// Every tree in every form: the uevent file says what the attribute files say.
+class SysfsReadingTest : public testing::TestWithParam<std::tuple<SysfsCase, Form>> {};
 
 TEST_P(SysfsReadingTest, ReadsTheTree)
 {
-    SupplyTree tree;
-    GetParam().build(tree);
+    const auto& [c, form] = GetParam();
+    SupplyTree tree(form);
+    c.build(tree);
     host::SysfsPowerSource source(tree.Root());
-    EXPECT_EQ(source.Read(), GetParam().expected);
+    EXPECT_EQ(source.Read(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, SysfsReadingTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<SysfsCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, SysfsReadingTest,
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Form::Files, Form::Uevent, Form::UeventWithoutType)),
+                         [](const testing::TestParamInfo<std::tuple<SysfsCase, Form>>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    NameOf(std::get<1>(param.param));
+                         });
 
 // Anything but one well-formed number is "cannot tell", for the level and
 // for the flag that follows from it.
@@ -322,14 +369,59 @@ TEST(SysfsMalformedTest, CapacityMustBeOneNumberInRange)
 
 TEST(SysfsSourceTest, ReadsFreshValuesEachTime)
 {
-    SupplyTree tree;
-    tree.Add("AC", kMainsOffline).Add("BAT0", {{"type", "Battery"}, {"capacity", "57"}});
-    host::SysfsPowerSource source(tree.Root());
-    EXPECT_EQ(source.Read().batteryLifePercent, 57);
-    tree.Add("AC", kMainsOnline).Add("BAT0", {{"capacity", "58"}});
-    const host::PowerReading later = source.Read();
-    EXPECT_EQ(later.acLineStatus, AC_LINE_ONLINE);
-    EXPECT_EQ(later.batteryLifePercent, 58);
+    for (Form form : {Form::Files, Form::Uevent}) {
+        SupplyTree tree(form);
+        tree.Add("AC", kMainsOffline).Add("BAT0", {{"type", "Battery"}, {"capacity", "57"}});
+        host::SysfsPowerSource source(tree.Root());
+        EXPECT_EQ(source.Read().batteryLifePercent, 57) << NameOf(form);
+        tree.Add("AC", kMainsOnline).Add("BAT0", {{"capacity", "58"}});
+        const host::PowerReading later = source.Read();
+        EXPECT_EQ(later.acLineStatus, AC_LINE_ONLINE) << NameOf(form);
+        EXPECT_EQ(later.batteryLifePercent, 58) << NameOf(form);
+    }
+}
+
+// A uevent file is read by its lines of POWER_SUPPLY_KEY=VALUE, each value
+// held to the rules of the attribute's own file; one that is no readable
+// file of at most a page is as good as none, and the attribute files speak.
+TEST(SysfsUeventTest, ReadsItsLinesOrFallsBackToTheFiles)
+{
+    const std::string big = "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=12\nPOWER_SUPPLY_MODEL_NAME=" +
+                            std::string(4096, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::string uevent;  // empty: a folder or FIFO is put there instead, see below
+        BYTE level;
+    } cases[] = {
+        {"well formed", "POWER_SUPPLY_NAME=BAT0\nPOWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=57\n", 57},
+        {"no newline at the end", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=57", 57},
+        {"the first of two lines of a key", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=57\nPOWER_SUPPLY_CAPACITY=9\n", 57},
+        {"keys are upper case", "POWER_SUPPLY_TYPE=Battery\npower_supply_capacity=57\n", 255},
+        {"a key's name whole, not its start", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY_LEVEL=Normal\n", 255},
+        {"a line without =", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY\nPOWER_SUPPLY_CAPACITY=40\n", 40},
+        {"an empty value", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=\n", 255},
+        {"a space before the number", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY= 57\n", 255},
+        {"a carriage return", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=57\r\n", 255},
+        {"a NUL in the number", std::string("POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=5\0\n", 50), 255},
+        {"out of range", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=101\n", 255},
+        {"over a page: the files", big, 33},
+    };
+    for (const auto& c : cases) {
+        SupplyTree tree;
+        // The attribute files say 33%: seen only when the uevent is not used.
+        tree.Add("BAT0", {{"type", "Battery"}, {"capacity", "33"}}).WriteRaw("BAT0", "uevent", c.uevent);
+        EXPECT_EQ(host::SysfsPowerSource(tree.Root()).Read().batteryLifePercent, c.level) << c.name;
+    }
+    for (const bool fifo : {false, true}) {
+        SupplyTree tree;
+        tree.Add("BAT0", {{"type", "Battery"}, {"capacity", "33"}});
+        if (fifo)
+            tree.PutFifo("BAT0", "uevent");
+        else
+            tree.PutFolder("BAT0", "uevent");
+        EXPECT_EQ(host::SysfsPowerSource(tree.Root()).Read().batteryLifePercent, 33)
+            << "a uevent that is a " << (fifo ? "FIFO" : "folder");
+    }
 }
 
 TEST(SysfsSourceTest, DescribesItsRoot)
