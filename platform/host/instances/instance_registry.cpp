@@ -17,6 +17,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -399,12 +401,25 @@ std::optional<std::filesystem::path> OwnCacheFolder()
     return cache;
 }
 
+// Forks this process has made, counted in each child as it starts. A child
+// must not act for its parent's registry; counting forks, rather than asking
+// getpid each time, keeps that check off the kernel at every wait.
+std::atomic<uint64_t> g_forks{0};
+
+uint64_t ForksSoFar()
+{
+    static const bool counting =
+        pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1, std::memory_order_relaxed); }) == 0;
+    (void)counting;
+    return g_forks.load(std::memory_order_relaxed);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
 InstanceRegistry::InstanceRegistry(std::filesystem::path folder)
-    : folder_(std::move(folder)), owner_(getpid()), token_(NewToken())
+    : folder_(std::move(folder)), owner_(getpid()), forksAtStart_(ForksSoFar()), token_(NewToken())
 {
     problem_ = CheckFolder();
     if (problem_.empty())
@@ -420,7 +435,7 @@ InstanceRegistry::~InstanceRegistry()
 {
     // A forked child closes its inherited descriptors but leaves the files:
     // they are its parent's, and the parent's locks outlive the child's close.
-    if (getpid() != owner_)
+    if (!InOwner())
         return;
     for (const auto& [handle, entry] : published_)
         RemoveFile(entry.fileName);
@@ -534,13 +549,15 @@ bool InstanceRegistry::NamesMatch(std::u16string_view a, std::u16string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
-bool InstanceRegistry::Usable() const { return problem_.empty() && getpid() == owner_; }
+bool InstanceRegistry::InOwner() const { return ForksSoFar() == forksAtStart_; }
+
+bool InstanceRegistry::Usable() const { return problem_.empty() && InOwner(); }
 
 std::string InstanceRegistry::Problem() const
 {
     if (!problem_.empty())
         return problem_;
-    if (getpid() != owner_)
+    if (!InOwner())
         return "copies registry " + folder_.string() + ": belongs to process " + std::to_string(owner_);
     return {};
 }
@@ -605,7 +622,7 @@ std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uin
 
 void InstanceRegistry::Withdraw(uint64_t handle)
 {
-    if (getpid() != owner_)
+    if (!InOwner())
         return;
     auto entry = published_.find(handle);
     if (entry == published_.end())

@@ -112,6 +112,9 @@ private:
     void RemoveFile(const std::string& fileName) const;
     // Calls `visit` with the name of each file of other copies in the folder
     // until it returns true; one pass, holding no more than one name.
+    // Whether this is the process that made the registry, not a child forked
+    // from it.
+    bool InOwner() const;
     template <typename Visit>
     void ForEachCandidate(Visit visit) const;
     Fd HeldFile(const std::string& fileName) const;
@@ -121,6 +124,7 @@ private:
     std::filesystem::path folder_;
     std::string problem_;
     pid_t owner_;
+    uint64_t forksAtStart_;  // see InOwner
     uint64_t token_;
     uint64_t nextSerial_ = 0;
     bool startLockHeld_ = false;

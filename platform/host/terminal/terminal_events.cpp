@@ -61,12 +61,16 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
         auto lit = std::chrono::ceil<std::chrono::milliseconds>(*litUntil_ - now);
         timeout = timeout ? std::min(*timeout, lit) : lit;
     }
-    int input = screen_.InputFd();
-    kernel_.Wait(timeout, std::span<const int>(&input, 1));
-    // Read whether or not poll saw the terminal: a resize interrupts the wait
-    // and arrives as a key.
-    for (const TerminalKey& key : screen_.ReadKeys())
-        Handle(key);
+    const int watched[] = {screen_.InputFd(), screen_.ResizeFd()};
+    // Only what the wait saw is read: a wait that timed out (a tick) reads
+    // nothing, and a resize is a descriptor of its own, not a key.
+    for (int fd : kernel_.Wait(timeout, watched)) {
+        if (fd == screen_.ResizeFd())
+            screen_.TakeResize();
+        else
+            for (const TerminalKey& key : screen_.ReadKeys())
+                Handle(key);
+    }
 }
 
 void TerminalEvents::Handle(const TerminalKey& key)

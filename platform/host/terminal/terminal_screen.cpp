@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -61,10 +64,26 @@ TerminalScreen::TerminalScreen() : private_(new Private)
         delete private_;
         throw TerminalError("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
     }
+    // A resize comes through a descriptor the kernel wait watches, not
+    // through curses's handler, which only a getch after every wait would
+    // hear. Held before curses starts, so no resize falls between the two.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &resize, &before);
+    resizeWasHeld_ = sigismember(&before, SIGWINCH) == 1;
+    resizeFd_ = signalfd(-1, &resize, SFD_NONBLOCK | SFD_CLOEXEC);
+    auto giveUp = [this] {
+        if (resizeFd_ >= 0)
+            close(resizeFd_);
+        ReleaseResize();
+        delete private_;
+    };
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     private_->screen = newterm(nullptr, stdout, stdin);
     if (!private_->screen) {
-        delete private_;
+        giveUp();
         throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
     }
     set_term(private_->screen);
@@ -73,7 +92,7 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
         endwin();
         delscreen(private_->screen);
-        delete private_;
+        giveUp();
         throw TerminalError(std::string("this terminal cannot move its cursor (TERM=") + term +
                             "), so the phone's screen cannot be drawn on it");
     }
@@ -107,6 +126,34 @@ TerminalScreen::~TerminalScreen()
     endwin();
     delscreen(private_->screen);
     delete private_;
+    if (resizeFd_ >= 0)
+        close(resizeFd_);
+    ReleaseResize();
+}
+
+void TerminalScreen::ReleaseResize() const
+{
+    if (resizeWasHeld_)
+        return;
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    // One still pending is dropped: nothing is drawn any more.
+    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
+}
+
+void TerminalScreen::TakeResize()
+{
+    signalfd_siginfo info;
+    bool came = false;
+    while (read(resizeFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        came = true;
+    if (!came)
+        return;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resizeterm(size.ws_row, size.ws_col);
+    resized_ = true;
 }
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }

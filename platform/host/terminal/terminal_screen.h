@@ -36,6 +36,13 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     int InputFd() const;
+    // Readable when the terminal has changed size (SIGWINCH, held back from
+    // curses's own handler and taken here): the kernel wait watches it, so
+    // nothing need be read after a wait that timed out.
+    int ResizeFd() const { return resizeFd_; }
+    // Takes in a size change that ResizeFd announced; the next Show draws
+    // everything afresh.
+    void TakeResize();
     bool Unicode() const { return unicode_; }
 
     // Keys typed so far; never blocks.
@@ -56,6 +63,9 @@ private:
     // too when `blanksDrawn`, else they are left as the row was cleared.
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
 
+    // Lets SIGWINCH through again, unless it was held before the screen.
+    void ReleaseResize() const;
+
     struct Private;
     Private* private_;
     TypedBytes typed_{false};
@@ -63,6 +73,8 @@ private:
     bool colours_ = false;
     PhonePicture shown_;
     bool resized_ = true;
+    int resizeFd_ = -1;
+    bool resizeWasHeld_ = false;
     uint64_t draws_ = 0;
 };
 
