@@ -1,7 +1,7 @@
 # The packages: a Debian package from a host build (`cpack -G DEB`, best
 # from a Release build) and a zip from the Windows build (`cpack -G ZIP`).
 # Both hold exactly what the install rules put in place.
-set(PELLWORTH_PACKAGE_MAINTAINER "Pellworth maintainers <maintainers@users.noreply.c-seed-d56f891f.example>"
+set(PELLWORTH_PACKAGE_MAINTAINER "Pellworth developers <maintainers@users.noreply.c-seed-d56f891f.example>"
     CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME pellworth)
@@ -16,7 +16,12 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
-  set(CPACK_STRIP_FILES ON)
+  # The program stripped, its debug information in pellworth-dbgsym_*.ddeb
+  # beside the package (under /usr/lib/debug/.build-id/, where gdb finds it).
+  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian-layout.cmake)
+  set(CPACK_PELLWORTH_OBJCOPY ${CMAKE_OBJCOPY})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian-dbgsym.cmake)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` of this build puts the program, its manual page, the
-# README, the example scripts and the bash completion in place, and nothing
+# README, the licence, the changelog, the example scripts and the bash
+# completion in place, and nothing
 # else (no test, benchmark or fuzzer), under a prefix given at install time,
 # with and without DESTDIR; the installed program runs a device script and
 # its manual page names the folder its documentation went to.
@@ -22,6 +23,8 @@ expected_files() {  # expected_files PREFIX: the files an install makes, relativ
   echo "$prefix/bin/pellworth"
   echo "$prefix/share/man/man1/pellworth.1"
   echo "$prefix/share/doc/pellworth/README.md"
+  echo "$prefix/share/doc/pellworth/LICENSE"
+  echo "$prefix/share/doc/pellworth/CHANGELOG"
   echo "$prefix/share/bash-completion/completions/pellworth"
   for example in "$source"/examples/*.script; do
     [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/${example##*/}"
@@ -64,8 +67,10 @@ for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
   [ ! -f "$page" ] || grep -q "$prefix/share/doc/pellworth" "$page" ||
     fail "the installed manual page ($where) does not name its documentation folder $prefix/share/doc/pellworth"
   doc=$root/${prefix#/}/share/doc/pellworth
-  [ ! -f "$doc/README.md" ] || cmp -s "$source/README.md" "$doc/README.md" ||
-    fail "the installed README ($where) differs from $source/README.md"
+  for text in README.md LICENSE CHANGELOG; do
+    [ ! -f "$doc/$text" ] || cmp -s "$source/$text" "$doc/$text" ||
+      fail "the installed $text ($where) differs from $source/$text"
+  done
 done
 
 [ "$failures" -eq 0 ] || exit 1

@@ -17,7 +17,7 @@ status=$?
 [ "$status" -eq 0 ] || fail "man -l $page ended with status $status"
 [ ! -s "$errors" ] || fail "man -l $page warns:"$'\n'"$(cat "$errors")"
 
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "DEVICE SCRIPTS" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "DEVICE SCRIPTS" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO" AUTHORS; do
   grep -qx "$section" <<<"$rendered" || fail "man -l $page shows no section $section"
 done
 # whatis and apropos read the NAME line as "name - summary".
