@@ -105,7 +105,6 @@ private:
         std::u16string title;
     };
 
-    std::string CheckFolder();
     std::string OpenChannel();
     std::optional<PublishedEntry> WriteEntry(uint64_t handle, std::u16string_view className,
                                              std::u16string_view title);
