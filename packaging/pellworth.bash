@@ -59,6 +59,7 @@ _pellworth()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--device-script --device-power --device-speed --device-sysfs
                                             --device-fail --device-status --device-status-format
+                                            --device-refresh --device-all-users
                                             --device-registry -h --help --version' -- "$cur")
     fi
     return 0

@@ -75,6 +75,11 @@ public:
             return OptionsError{std::move(*error)};
         if (options_.status && options_.scriptPath)
             return OptionsError{"--device-status and --device-script cannot be used together"};
+        if (options_.refresh && (options_.status || options_.scriptPath))
+            return OptionsError{std::string("--device-refresh and ") +
+                                (options_.status ? "--device-status" : "--device-script") + " cannot be used together"};
+        if (options_.allUsers && !options_.refresh)
+            return OptionsError{"--device-all-users needs --device-refresh"};
         if (options_.statusFormat && !options_.status)
             return OptionsError{"--device-status-format needs --device-status"};
         return options_;
@@ -109,6 +114,12 @@ private:
             if (word.attachedValue)
                 return "--device-status takes no value (its format is --device-status-format)";
             options_.status = true;
+            return std::nullopt;
+        }
+        if (word.name == "--device-refresh" || word.name == "--device-all-users") {
+            if (word.attachedValue)
+                return std::string(word.name) + " takes no value";
+            (word.name == "--device-refresh" ? options_.refresh : options_.allUsers) = true;
             return std::nullopt;
         }
         if (word.name == "--device-status-format") {
@@ -225,10 +236,17 @@ Options (each value may also be written as --option=VALUE):
                           created (as the script's fail lines)
   --device-status         run headless on the real clock for a status bar:
                           one line on standard output at start and at each
-                          new report; SIGUSR1 presses Refresh; SIGTERM,
+                          new report; SIGUSR1 (--device-refresh) presses
+                          Refresh; SIGTERM,
                           SIGINT, SIGHUP or a closed output end the program.
                           The power source is real unless --device-power
                           says otherwise
+  --device-refresh        ask this user's running --device-status runs for a
+                          Refresh (each as SIGUSR1, once its record, process
+                          id, start time and owner agree), say how many were
+                          reached, and end: 0, or 1 when none was
+  --device-all-users      with --device-refresh, as root: the runs of every
+                          user with a runtime folder in /run/user
   --device-status-format json|plain
                           the status lines: a JSON object each
                           {"text","tooltip","class","percentage"} (default),

@@ -24,6 +24,8 @@ struct DeviceOptions {
     std::optional<std::filesystem::path> registryFolder;
     bool status = false;  // --device-status: lines for a status bar
     std::optional<StatusFormat> statusFormat;  // --device-status-format; JSON lines if not given
+    bool refresh = false;   // --device-refresh: ask the status-bar runs for a Refresh, and end
+    bool allUsers = false;  // --device-all-users: every user's (root only)
     bool help = false;     // --help, -h
     bool version = false;  // --version
     bool failSoftKeys = false;  // --device-fail softkeys

@@ -7,6 +7,7 @@
 #include "host/device_options.h"
 #include "host/device_start.h"
 #include "host/instances/instance_registry.h"
+#include "host/instances/status_runs.h"
 #include "host/power/default_power_source.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
@@ -34,6 +35,10 @@ namespace {
 constexpr int kDeviceErrorStatus = 2;
 // The run was ended because its output could not be written.
 constexpr int kOutputErrorStatus = 3;
+// --device-refresh found no status-bar run to ask.
+constexpr int kNothingRefreshedStatus = 1;
+// Where each logged-in user's runtime folder is, for --device-all-users.
+constexpr const char* kUsersRuntimeRoot = "/run/user";
 
 // Each message in one write, so that it stays whole where standard error is
 // shared.
@@ -209,6 +214,10 @@ int RunForStatusBar(HINSTANCE instance, host::DeviceOptions& options, host::Kern
     if (device.power == host::DeviceOptions::Power::Default)
         device.power = host::DeviceOptions::Power::Real;
     RealTimeDevice realTime = SetUpRealTimeDevice(device);
+    // So that --device-refresh finds this run by its process, not its name.
+    host::StatusRunRecord record(host::InstanceRegistry::DefaultFolder());
+    if (!record.Problem().empty())
+        Tell("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
     host::StatusEvents events(kernel, realTime.clock, options.statusFormat.value_or(host::StatusFormat::Json),
                               STDOUT_FILENO);
     return RunWith(events, instance, options);
@@ -226,6 +235,35 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
     RealTimeDevice device = SetUpRealTimeDevice(options);
     host::TerminalEvents events(kernel, device.clock, *screen, device.simulated);
     return RunWith(events, instance, options);
+}
+
+// --device-refresh: a Refresh asked of the status-bar runs, and a word of how
+// many were reached.
+int RefreshStatusRuns(const host::DeviceOptions& options)
+{
+    if (options.allUsers && geteuid() != 0) {
+        Tell("pellworth: --device-all-users needs root, to reach other users' runs\n");
+        return kDeviceErrorStatus;
+    }
+    const std::filesystem::path folder = host::InstanceRegistry::DefaultFolder();
+    host::RefreshOutcome outcome = options.allUsers ? host::RefreshEveryUsersStatusRuns(kUsersRuntimeRoot)
+                                                    : host::RefreshStatusRuns(folder);
+    for (const std::string& problem : outcome.problems)
+        Tell("pellworth: cannot look for status-bar runs: " + problem + "\n");
+    if (outcome.reached.empty()) {
+        Tell(std::string("pellworth: no status-bar run ") +
+             (options.allUsers ? "of any user was found in " + std::string(kUsersRuntimeRoot)
+                               : "of this user was found in " + folder.string()) +
+             "; nothing was refreshed\n");
+        return kNothingRefreshedStatus;
+    }
+    const size_t count = outcome.reached.size();
+    std::string line = "pellworth: asked " + std::to_string(count) + " status-bar run" + (count == 1 ? "" : "s") +
+                       " for a Refresh (process" + (count == 1 ? "" : "es");
+    for (pid_t pid : outcome.reached)
+        line += " " + std::to_string(pid);
+    host::StandardOutput().Write(line + ")\n");
+    return 0;
 }
 
 // Where this run looks for and publishes running copies. Named by
@@ -270,6 +308,9 @@ int main(int argc, char** argv)
         host::StandardOutput().Write(host::DeviceVersionLine());
         return 0;
     }
+
+    if (options.refresh)
+        return RefreshStatusRuns(options);
 
     HINSTANCE instance = nullptr;
     try {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,10 +15,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +68,10 @@ private:
 // pipe held here; standard error goes to a file.
 class StatusRun {
 public:
-    StatusRun(const fs::path& work, std::vector<std::string> options) : errPath_(work / "status.err")
+    // `options` follow --device-status unless they name it themselves;
+    // `shell` runs the command through sh -c, as some bars do.
+    StatusRun(const fs::path& work, std::vector<std::string> options, bool shell = false)
+        : errPath_(work / ("status" + std::to_string(serial_++) + ".err"))
     {
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -76,8 +82,17 @@ public:
             dup2(pipeFds[1], STDOUT_FILENO);
             if (!freopen(errPath_.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
                 _exit(126);
-            std::vector<std::string> args{PELLWORTH_PROGRAM, "--device-status"};
+            std::vector<std::string> args{PELLWORTH_PROGRAM};
+            if (std::find(options.begin(), options.end(), "--device-status") == options.end())
+                args.push_back("--device-status");
             args.insert(args.end(), options.begin(), options.end());
+            if (shell) {
+                std::string command;
+                for (const std::string& arg : args)
+                    command += "'" + arg + "' ";
+                // "; :" keeps the shell there, as the program's parent.
+                args = {"/bin/sh", "-c", command + "; :"};
+            }
             std::vector<char*> argv;
             for (std::string& arg : args)
                 argv.push_back(arg.data());
@@ -170,7 +185,75 @@ private:
     int out_ = -1;
     std::string pending_;
     std::optional<int> status_;
+    static inline int serial_ = 0;
 };
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A run of the program to its end, in the test's runtime folder.
+Finished RunToEnd(const fs::path& work, std::vector<std::string> arguments)
+{
+    const fs::path out = work / "run.out", err = work / "run.err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+            !freopen("/dev/null", "r", stdin))
+            _exit(126);
+        arguments.insert(arguments.begin(), PELLWORTH_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& arg : arguments)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(out), ReadFile(err)};
+}
+
+// A process that dies of SIGUSR1 (the default action), started with `words`
+// in its command line.
+pid_t Bystander(const std::vector<std::string>& words)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<std::string> args{"/bin/sh", "-c", "sleep 60; :"};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Field 22 of /proc/PID/stat, counted from the end of the name.
+std::optional<uint64_t> ProcessStart(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; i++) {
+    }
+    return field.empty() ? std::nullopt : std::optional<uint64_t>(std::stoull(field));
+}
+
+bool StillRunning(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
 
 std::string Text(const json::Object& line, const char* member)
 {
@@ -242,7 +325,7 @@ TEST_F(StatusBarTest, ALineAtStartAndOneForEachRefreshThatSIGUSR1Asks)
     run.CloseOutput();
     EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
     EXPECT_EQ(run.Errors(), "");
-    EXPECT_FALSE(fs::exists(work_ / "pellworth")) << "a status run is a device of its own";
+    EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << "a status run is a device of its own, and its record went with it";
 }
 
 TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)
@@ -277,6 +360,71 @@ TEST_F(StatusBarTest, StopSignalsEndInOrderEvenWithARefreshBehindThemAndThePlain
         EXPECT_EQ(run.Ended(2s), 0) << "signal " << signal << ": " << run.Errors();
         EXPECT_EQ(run.Errors(), "") << "signal " << signal;
     }
+}
+
+// The Refresh request finds status-bar runs by their records, whatever their
+// options' order or the shell around them, and signals nothing else: not
+// the shell, not a process with the words in its command line, not one that
+// a record names but that does not hold it.
+TEST_F(StatusBarTest, DeviceRefreshReachesEveryStatusRunAndNoOtherProcess)
+{
+#ifdef PELLWORTH_PROGRAM_EMULATED
+    GTEST_SKIP() << "under an emulator, /proc shows the emulator's start time and descriptors";
+#endif
+    SupplyFolder supplies(supplies_);
+    StatusRun first(work_, Options());
+    StatusRun last(work_, {"--device-power", "simulated", "--device-status-format", "plain", "--device-status"});
+    StatusRun wrapped(work_, Options({"--device-status-format=plain"}), true);
+    EXPECT_EQ(Text(first.NextObject(), "text"), "16h:15m");
+    EXPECT_EQ(last.NextLine(), "32h:55m");
+    EXPECT_EQ(wrapped.NextLine(), "16h:15m");
+
+    const pid_t words = Bystander({"pellworth", "--device-status"});
+    const pid_t named = Bystander({"pellworth", "--device-power", "simulated", "--device-status"});
+    // A record made by hand for a process that is no status-bar run, with
+    // its true start time, locked as a run locks its own.
+    std::optional<uint64_t> start;
+    for (int i = 0; i < 100 && !(start = ProcessStart(named)); i++)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(start);
+    const fs::path forged = work_ / "pellworth" / (std::to_string(named) + "-" + std::to_string(*start) + ".status");
+    const int forgedFd = open(forged.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(forgedFd, 0);
+    ASSERT_EQ(flock(forgedFd, LOCK_EX), 0);
+
+    const Finished refresh = RunToEnd(work_, {"--device-refresh"});
+    EXPECT_EQ(refresh.status, 0) << refresh.err;
+    EXPECT_EQ(refresh.err, "");
+    EXPECT_TRUE(refresh.out.starts_with("pellworth: asked 3 status-bar runs for a Refresh (processes "))
+        << refresh.out;
+    for (pid_t pid : {first.Pid(), last.Pid()})
+        EXPECT_NE(refresh.out.find(" " + std::to_string(pid)), std::string::npos) << pid << ": " << refresh.out;
+    EXPECT_EQ(refresh.out.find(" " + std::to_string(wrapped.Pid()) + " "), std::string::npos)
+        << "the shell around a run is not signalled: " << refresh.out;
+
+    // Each run answered with a fresh report: its start level is now its level.
+    EXPECT_EQ(Percentage(first.NextObject()), 40);
+    EXPECT_EQ(last.NextLine(), "32h:55m") << "the refreshed report's time left";
+    EXPECT_EQ(wrapped.NextLine(), "16h:15m");
+    EXPECT_TRUE(StillRunning(words)) << "a process with the words in its command line";
+    EXPECT_TRUE(StillRunning(named)) << "a process that a record names but that does not hold it";
+    kill(words, SIGKILL);
+    kill(named, SIGKILL);
+    waitpid(words, nullptr, 0);
+    waitpid(named, nullptr, 0);
+    close(forgedFd);
+    fs::remove(forged);
+
+    for (StatusRun* run : {&first, &last, &wrapped}) {
+        run->CloseOutput();
+        EXPECT_EQ(run->Ended(2s), 0) << run->Errors();
+    }
+    const Finished none = RunToEnd(work_, {"--device-refresh"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "pellworth: no status-bar run of this user was found in " + (work_ / "pellworth").string() +
+                            "; nothing was refreshed\n");
+    EXPECT_TRUE(fs::is_empty(work_ / "pellworth"));
 }
 
 }  // namespace
