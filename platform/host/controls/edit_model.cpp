@@ -3,6 +3,7 @@
 #include "host/text/cell_width.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace host {
 
@@ -44,45 +45,55 @@ size_t BreakLengthAt(std::u16string_view text, size_t i)
     return 0;
 }
 
-void WrapHardLine(std::u16string_view text, size_t start, size_t end, size_t width, std::vector<EditLine>& lines)
+// The visual line that starts at `start` (the start of a hard line, or where
+// the line before it wrapped): up to the next hard break, wrapped at the
+// width. It looks no further than the first character that does not fit
+// (and the spaces after it), so a line costs its own length, however long
+// its hard line is.
+EditLine NextLine(std::u16string_view text, size_t width, size_t start)
 {
-    for (;;) {
-        if (width == 0) {
-            lines.push_back(EditLine{start, end - start, 0, false});
-            return;
-        }
-        // As many characters as fit in the width, marks that combine with the
-        // last of them included; at least one, however wide.
-        size_t fit = start;
-        for (size_t cells = 0; fit < end; fit = std::min(NextCharacter(text, fit), end)) {
-            size_t cellsHere = CellsAt(text, fit);
-            if (cells + cellsHere > width && fit > start)
-                break;
-            cells += cellsHere;
-        }
-        if (fit >= end) {
-            lines.push_back(EditLine{start, end - start, 0, false});
-            return;
-        }
-        size_t cut = fit;
-        if (text[fit] == u' ') {
-            // The spaces that would start the next line stay on this one.
-            while (cut < end && text[cut] == u' ')
-                ++cut;
-        } else {
-            size_t afterSpace = fit;
-            while (afterSpace > start && text[afterSpace - 1] != u' ')
-                --afterSpace;
-            if (afterSpace > start)
-                cut = afterSpace;  // else a word wider than the view breaks at the width
-        }
-        if (cut >= end) {
-            lines.push_back(EditLine{start, end - start, 0, false});
-            return;
-        }
-        lines.push_back(EditLine{start, cut - start, 0, true});
-        start = cut;
+    // As many characters as fit in the width, marks that combine with the
+    // last of them included; at least one, however wide.
+    size_t fit = start;
+    for (size_t cells = 0; fit < text.size(); fit = NextCharacter(text, fit)) {
+        if (size_t breakLength = BreakLengthAt(text, fit))
+            return EditLine{start, fit - start, breakLength, false};
+        if (width == 0)
+            continue;
+        size_t cellsHere = CellsAt(text, fit);
+        if (cells + cellsHere > width && fit > start)
+            break;
+        cells += cellsHere;
     }
+    if (fit >= text.size())
+        return EditLine{start, text.size() - start, 0, false};
+    size_t cut = fit;
+    if (text[fit] == u' ') {
+        // The spaces that would start the next line stay on this one.
+        while (cut < text.size() && text[cut] == u' ')
+            ++cut;
+        if (cut == text.size())
+            return EditLine{start, cut - start, 0, false};
+        if (size_t breakLength = BreakLengthAt(text, cut))
+            return EditLine{start, cut - start, breakLength, false};
+    } else {
+        size_t afterSpace = fit;
+        while (afterSpace > start && text[afterSpace - 1] != u' ')
+            --afterSpace;
+        if (afterSpace > start)
+            cut = afterSpace;  // else a word wider than the view breaks at the width
+    }
+    return EditLine{start, cut - start, 0, true};
+}
+
+// Where the line after `line` starts, or nothing after the last line.
+std::optional<size_t> NextLineStart(const EditLine& line)
+{
+    if (line.wrapped)
+        return line.End();
+    if (line.breakLength > 0)
+        return line.End() + line.breakLength;
+    return std::nullopt;
 }
 
 // How much of inserted fits in room units without splitting a surrogate pair
@@ -104,20 +115,11 @@ size_t FittingLength(std::u16string_view inserted, size_t room)
     return cut;
 }
 
-// The hard lines from `start` (where one starts) to the end, after `lines`.
+// The lines from `start` (where one starts) to the end, after `lines`.
 void LayOutHardLines(std::u16string_view text, EditLayoutRule rule, size_t start, std::vector<EditLine>& lines)
 {
-    for (;;) {
-        size_t end = start;
-        size_t breakLength = 0;
-        while (end < text.size() && (breakLength = BreakLengthAt(text, end)) == 0)
-            ++end;
-        WrapHardLine(text, start, end, rule.wrapWidth, lines);
-        if (breakLength == 0)
-            return;
-        lines.back().breakLength = breakLength;
-        start = end + breakLength;
-    }
+    for (std::optional<size_t> at = start; at; at = NextLineStart(lines.back()))
+        lines.push_back(NextLine(text, rule.wrapWidth, *at));
 }
 
 }  // namespace
@@ -193,27 +195,61 @@ void EditModel::Relayout()
     AfterRelayout();
 }
 
-void EditModel::Relayout(size_t changedFrom)
+void EditModel::Relayout(size_t from, size_t removed, size_t inserted)
 {
-    // A report is written piece by piece at its end: laying the whole text
-    // out again for each piece would cost in proportion to its length. The
-    // lines of the hard lines before the change stay as they are (a break
-    // never reaches past where it ends, and a wrap depends on its hard line
-    // alone); the line before the change is laid out again too, in case the
-    // change is at its end.
+    // An edit lays out again from a little before it until a line starts
+    // where one started before, at the same text after the edit: from there
+    // on the lines are the ones there were, moved along. Typing costs the
+    // lines it changes, not the length of its paragraph.
+    //
+    // Where to begin: a line's wrap depends on the text from its start up to
+    // the first character past its width, which can be the first character
+    // of the line after next (a word that exactly fills the line between),
+    // and a look at a break there reads two units on. So the lines kept are
+    // those whose next line but one starts more than two units before the
+    // edit.
     EditLayoutRule rule = LayoutRule();
     if (!rule.hardBreaks || lines_.empty()) {
         Relayout();
         return;
     }
-    size_t line = LineOf(changedFrom);
-    if (line > 0 && lines_[line].start == changedFrom)
-        --line;
-    while (line > 0 && lines_[line - 1].wrapped)
-        --line;
-    size_t start = lines_[line].start;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line), lines_.end());
-    LayOutHardLines(text_, rule, start, lines_);
+    size_t first = 0;
+    if (from >= 3) {
+        const size_t line = LineOf(from - 3);
+        first = line > 0 ? line - 1 : 0;
+    }
+    const size_t newEditEnd = from + inserted;
+    const auto shift = [&](size_t oldPosition) { return oldPosition - removed + inserted; };
+    fresh_.clear();
+    size_t old = first;  // the first old line not yet passed
+    std::optional<size_t> at = lines_[first].start;
+    while (at) {
+        if (*at >= newEditEnd) {
+            const size_t oldAt = *at + removed - inserted;
+            while (old < lines_.size() && lines_[old].start < oldAt)
+                ++old;
+            if (old < lines_.size() && lines_[old].start == oldAt)
+                break;  // the layout agrees again from here
+        }
+        fresh_.push_back(NextLine(text_, rule.wrapWidth, *at));
+        at = NextLineStart(fresh_.back());
+    }
+    if (!at)
+        old = lines_.size();  // laid out to the end: no old line is kept
+    if (removed != inserted)
+        for (size_t i = old; i < lines_.size(); ++i)
+            lines_[i].start = shift(lines_[i].start);
+    const auto firstAt = lines_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto keptAt = lines_.begin() + static_cast<std::ptrdiff_t>(old);
+    const size_t replaced = old - first;
+    // The lines laid out again take the places of the ones they replace;
+    // only the difference in their number moves the rest.
+    const size_t common = std::min(replaced, fresh_.size());
+    std::copy_n(fresh_.begin(), common, firstAt);
+    if (fresh_.size() > replaced)
+        lines_.insert(keptAt, fresh_.begin() + static_cast<std::ptrdiff_t>(common), fresh_.end());
+    else
+        lines_.erase(firstAt + static_cast<std::ptrdiff_t>(common), keptAt);
     AfterRelayout();
 }
 
@@ -401,7 +437,7 @@ bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::
         RecordUndo(from, std::move(removed), count, *undoKind);
     else
         undo_.reset();
-    Relayout(from);
+    Relayout(from, to - from, count);
     PlaceCaret(from + count);
     return true;
 }

@@ -185,9 +185,9 @@ private:
     bool Multiline() const;
     EditLayoutRule LayoutRule() const;
     void Relayout();
-    // After a change to the text from `changedFrom` on, the text before it
-    // as it was.
-    void Relayout(size_t changedFrom);
+    // After `removed` units at `from` became `inserted` units, the lines of
+    // the text before the edit as they were.
+    void Relayout(size_t from, size_t removed, size_t inserted);
     void AfterRelayout();
     void ClampFirstLine();
     size_t LineOf(size_t position) const;
@@ -211,6 +211,7 @@ private:
     int height_;
     std::u16string text_;
     std::vector<EditLine> lines_;
+    std::vector<EditLine> fresh_;  // an edit's lines laid out again, kept for their storage
     size_t anchor_ = 0;
     size_t caret_ = 0;
     // The caret sits at the end of a wrapped line rather than at the start of

@@ -141,6 +141,9 @@ TEST(EditModelTest, AnEditLeavesTheLinesAFreshLayoutGives)
         u"one\r\ntwo\r\r\nthree\r\n\r\nfour",
         u"x\ry\r\r\r\nz\n\r\r\nw",
         u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b\r\nccccccccc ddddddddd eeeeeeeee ffff",
+        // A word that fills a line exactly: the wrap before it hangs on the
+        // first character after it.
+        u"aaaa bbbb ccccccccccccccccccccccccccccccc d eeeeeeee",
         u"\U0001F600\U0001F600 e\u0301e\u0301 \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
         u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
     };
@@ -167,6 +170,49 @@ TEST(EditModelTest, AnEditLeavesTheLinesAFreshLayoutGives)
                 ASSERT_EQ(model.Lines(), fresh)
                     << Shown(text) << " with " << edit.removed << " removed at " << at << " and "
                     << Shown(std::u16string(edit.inserted)) << " put there gave " << Shown(model.Lines())
+                    << "\n a fresh layout of " << Shown(model.Text()) << " gives " << Shown(fresh);
+            }
+        }
+    }
+}
+
+// The same over many random edits of random texts in narrow views, where
+// lines are a unit or two long and a wrap can hang on a character two lines
+// on: typing, deleting and pasting anywhere, breaks, spaces, wide characters,
+// combining marks and surrogate pairs, each edit checked against a fresh
+// layout. The seed is fixed, so a failure is the same every run.
+TEST(EditModelTest, RandomEditsInNarrowViewsLeaveTheLinesAFreshLayoutGives)
+{
+    const std::u16string pieces[] = {u"a", u"b", u" ", u"  ", u"\r", u"\n", u"\r\n", u"\r\r\n",
+                                     u"\u4e2d", u"\u0301", u"\U0001F600", u"abcdefg", u"\xd83d"};
+    uint32_t state = 24;
+    auto next = [&state](uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    for (int width : {1, 2, 3, 4, 7}) {
+        for (int round = 0; round < 60; round++) {
+            EditModel model(WS_CHILD | ES_MULTILINE, width, 4);
+            model.SetLimit(0x7FFFFFFE);
+            std::u16string text;
+            for (uint32_t n = next(30); n > 0; n--)
+                text += pieces[next(std::size(pieces))];
+            model.SetText(text);
+            for (int step = 0; step < 40; step++) {
+                const size_t size = model.Text().size();
+                const size_t at = next(static_cast<uint32_t>(size + 1));
+                const size_t removed = next(3) == 0 ? std::min<size_t>(next(4), size - at) : 0;
+                std::u16string inserted;
+                for (uint32_t n = next(3); n > 0; n--)
+                    inserted += pieces[next(std::size(pieces))];
+                const std::u16string before = model.Text();
+                model.SetSelection(static_cast<std::intptr_t>(at), static_cast<std::intptr_t>(at + removed));
+                model.ReplaceSelection(inserted, false);
+                const std::vector<EditLine> fresh =
+                    host::LayOutLines(model.Text(), host::EditLayoutRule{static_cast<size_t>(width), true});
+                ASSERT_EQ(model.Lines(), fresh)
+                    << "width " << width << ": " << Shown(before) << " with " << removed << " removed at " << at
+                    << " and " << Shown(inserted) << " put there gave " << Shown(model.Lines())
                     << "\n a fresh layout of " << Shown(model.Text()) << " gives " << Shown(fresh);
             }
         }
