@@ -19,7 +19,7 @@ _pellworth_values()
         mapfile -t COMPREPLY < <(compgen -W 'real simulated' -- "$2")
         ;;
     --device-fail)
-        mapfile -t COMPREPLY < <(compgen -W 'softkeys view' -- "$2")
+        mapfile -t COMPREPLY < <(compgen -W 'softkeys view class window' -- "$2")
         ;;
     --device-status-format)
         mapfile -t COMPREPLY < <(compgen -W 'json plain' -- "$2")

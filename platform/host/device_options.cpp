@@ -161,8 +161,12 @@ private:
                 options_.failSoftKeys = true;
             else if (value && *value == "view")
                 options_.failView = true;
+            else if (value && *value == "class")
+                options_.failClass = true;
+            else if (value && *value == "window")
+                options_.failWindow = true;
             else
-                return "--device-fail needs softkeys or view";
+                return "--device-fail needs softkeys, view, class or window";
             return std::nullopt;
         }
         if (word.name == "--device-sysfs") {
@@ -231,8 +235,9 @@ Options (each value may also be written as --option=VALUE):
   --device-speed N        the device clock runs N times faster (1 to 100000)
   --device-sysfs DIR      where the kernel's power-supply interface is read
                           (default /sys/class/power_supply)
-  --device-fail softkeys|view
-                          the soft-key bar, or the report view, cannot be
+  --device-fail softkeys|view|class|window
+                          the soft-key bar, the report view, the main
+                          window's class or the main window cannot be
                           created (as the script's fail lines)
   --device-status         run headless on the real clock for a status bar:
                           one line on standard output at start and at each
@@ -276,6 +281,8 @@ program starts.
                    BatteryLifePercent LEVEL (each 0 to 255)
   fail softkeys    the soft-key bar cannot be created (start only)
   fail view        the report view cannot be created (start only)
+  fail class       the main window's class cannot be registered (start only)
+  fail window      the main window cannot be created (start only)
   wait N           N minutes pass on the device clock (0 to 1000000)
   press left       the left soft key is pressed
   press right      the right soft key is pressed

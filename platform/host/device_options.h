@@ -30,6 +30,8 @@ struct DeviceOptions {
     bool version = false;  // --version
     bool failSoftKeys = false;  // --device-fail softkeys
     bool failView = false;      // --device-fail view
+    bool failClass = false;     // --device-fail class
+    bool failWindow = false;    // --device-fail window
     std::u16string commandLine;  // the arguments that are not options, joined with single spaces
 
     bool operator==(const DeviceOptions&) const = default;

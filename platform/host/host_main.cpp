@@ -136,6 +136,8 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
     }
     device.failures.softKeyBar = script.failSoftKeys || options.failSoftKeys;
     device.failures.editControl = script.failView || options.failView;
+    device.failures.windowClass = script.failClass || options.failClass;
+    device.failures.mainWindow = script.failWindow || options.failWindow;
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, host::StandardOutput());
     int exitCode = RunWith(player, instance, options);
@@ -167,6 +169,8 @@ RealTimeDevice SetUpRealTimeDevice(const host::DeviceOptions& options)
     host::HostDevice& device = host::Device();
     device.failures.softKeyBar = options.failSoftKeys;
     device.failures.editControl = options.failView;
+    device.failures.windowClass = options.failClass;
+    device.failures.mainWindow = options.failWindow;
     auto clock = std::make_unique<host::MonotonicClock>(options.speed);
     host::MonotonicClock& monotonic = *clock;
     device.SetClock(std::move(clock));

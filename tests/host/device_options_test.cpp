@@ -42,6 +42,7 @@ std::string Describe(const DeviceOptions& options)
         << testing::PrintToString(options.registryFolder) << ", status " << options.status << "/" << static_cast<int>(options.statusFormat.value_or(host::StatusFormat::Json))
         << (options.statusFormat ? "" : " (unset)") << ", help " << options.help << ", version " << options.version
         << ", fail softkeys " << options.failSoftKeys << ", fail view " << options.failView
+        << ", fail class " << options.failClass << ", fail window " << options.failWindow
         << ", command line " << testing::PrintToString(options.commandLine) << "}";
     return out.str();
 }
@@ -62,6 +63,8 @@ struct OptionsBuilder {
     }
     OptionsBuilder& FailSoftKeys() { return options.failSoftKeys = true, *this; }
     OptionsBuilder& FailView() { return options.failView = true, *this; }
+    OptionsBuilder& FailClass() { return options.failClass = true, *this; }
+    OptionsBuilder& FailWindow() { return options.failWindow = true, *this; }
     OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
 };
 
@@ -104,6 +107,7 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-sysfs=relative dir"}, OptionsBuilder{}.Sysfs("relative dir").options},
         {{"--device-fail", "softkeys"}, OptionsBuilder{}.FailSoftKeys().options},
         {{"--device-fail=view", "--device-fail", "softkeys"}, OptionsBuilder{}.FailView().FailSoftKeys().options},
+        {{"--device-fail", "class", "--device-fail=window"}, OptionsBuilder{}.FailClass().FailWindow().options},
         {{"--help"}, OptionsBuilder{}.Help().options},
         {{"-h"}, OptionsBuilder{}.Help().options},
         {{"--version"}, OptionsBuilder{}.Version().options},
@@ -180,8 +184,8 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--device-power", "battery"}, power},
         {{"--device-power=REAL"}, power},
         {{"--device-sysfs"}, sysfs},
-        {{"--device-fail"}, "--device-fail needs softkeys or view"},
-        {{"--device-fail=screen"}, "--device-fail needs softkeys or view"},
+        {{"--device-fail"}, "--device-fail needs softkeys, view, class or window"},
+        {{"--device-fail=screen"}, "--device-fail needs softkeys, view, class or window"},
         {{"--device-sysfs="}, sysfs},
         {{"fine", "bad\xC3"}, "argument 2 is not valid UTF-8"},
     };
@@ -201,7 +205,7 @@ TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
     for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
                              "--device-sysfs DIR", "/sys/class/power_supply", "--device-registry DIR",
                              "-h, --help", "--version", "--device-status", "--device-status-format json|plain", "power AC LEVEL",
-                             "fail softkeys", "fail view", "wait N", "press left", "press right", "type TEXT",
+                             "fail softkeys", "fail view", "fail class", "fail window", "wait N", "press left", "press right", "type TEXT",
                              "key NAME", "sleep SECONDS", "show", "close"})
         EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;
 }

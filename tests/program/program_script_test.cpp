@@ -264,6 +264,29 @@ TEST_F(ProgramTest, ACreationFailureShowsTheErrorBoxAndClosesInOrder)
     }
 }
 
+TEST_F(ProgramTest, AStartWithoutItsClassOrItsWindowEndsAtOnceWithNoMessageAndStatusZero)
+{
+    struct Case {
+        const char* failure;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"fail class\n", {}},
+        {"fail window\n", {}},
+        {"", {"--device-fail", "class"}},
+        {"", {"--device-fail=window"}},
+    };
+    for (const Case& c : cases) {
+        const std::string context = c.failure + testing::PrintToString(c.options);
+        Finished run = Play(std::string("power 0 40\n") + c.failure + "show\n", c.options);
+        EXPECT_EQ(run.status, 0) << context << ": " << run.err;
+        EXPECT_EQ(run.out, "") << context << ": no box, no report";
+        EXPECT_EQ(run.err, "pellworth: device: the program ended before line " + std::string(c.failure[0] ? "3" : "2") +
+                               " of the script; the rest was not played\n")
+            << context;
+    }
+}
+
 std::string HandOverLine(pid_t running, const std::string& rest)
 {
     return "pellworth: device: brought the running copy (process " + std::to_string(running) + ") to the front; " +

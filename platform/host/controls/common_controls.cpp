@@ -1,7 +1,9 @@
 // Stock drawing objects and the common-controls library's start-up call.
 #include "device.h"
+#include "host/device/call_record.h"
 
-HGDIOBJ WINAPI GetStockObject(int i)
+namespace {
+HGDIOBJ ServeGetStockObject(int i)
 {
     // Distinct, stable, non-null values; the screen draws every background
     // the same way, so nothing more is needed of them.
@@ -10,8 +12,23 @@ HGDIOBJ WINAPI GetStockObject(int i)
         return NULL;
     return &stockObjects[i];
 }
+}  // namespace
+
+HGDIOBJ WINAPI GetStockObject(int i)
+{
+    host::DeviceCall call("GetStockObject", i);
+    return call.Returns(ServeGetStockObject(i));
+}
+
+namespace {
+void ServeInitCommonControls()
+{
+    // The controls the program uses are built into the host's window system.
+}
+}  // namespace
 
 void WINAPI InitCommonControls()
 {
-    // The controls the program uses are built into the host's window system.
+    host::DeviceCall call("InitCommonControls");
+    ServeInitCommonControls();
 }

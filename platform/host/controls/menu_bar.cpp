@@ -1,6 +1,7 @@
 // SHCreateMenuBar: the Smartphone shell's soft-key bar, built from the
 // program's RCDATA record and its string table.
 #include "host/controls/soft_key_bar.h"
+#include "host/device/call_record.h"
 #include "host/device/host_device.h"
 #include "host/resources/module.h"
 #include "host/windows/window_manager.h"
@@ -21,7 +22,8 @@ std::u16string LoadLabel(HINSTANCE instance, WORD id)
 
 }  // namespace
 
-BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
+namespace {
+BOOL ServeSHCreateMenuBar(SHMENUBARINFO* pmbi)
 {
     if (!pmbi || pmbi->cbSize != sizeof(SHMENUBARINFO) || !IsWindow(pmbi->hwndParent)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -52,4 +54,14 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
         return FALSE;
     pmbi->hwndMB = bar;
     return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
+{
+    static const SHMENUBARINFO none{};
+    const SHMENUBARINFO& info = pmbi ? *pmbi : none;
+    host::DeviceCall call("SHCreateMenuBar", info.cbSize, info.hwndParent, info.dwFlags, info.nToolBarId, info.hInstRes,
+                          info.nBmpId, info.cBmpImages, info.clrBk);
+    return call.Returns(ServeSHCreateMenuBar(pmbi));
 }

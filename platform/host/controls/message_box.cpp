@@ -1,6 +1,7 @@
 #include "host/controls/message_box.h"
 
 #include "host/controls/system_classes.h"
+#include "host/device/call_record.h"
 #include "host/device/host_device.h"
 #include "host/windows/window_manager.h"
 
@@ -61,7 +62,8 @@ LRESULT CALLBACK MessageBoxWindowProc(HWND hWnd, UINT message, WPARAM wParam, LP
 
 }  // namespace host
 
-int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
+namespace {
+int ServeMessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 {
     host::WindowManager& windows = host::Windows();
     HWND owner = windows.Find(hWnd) ? windows.TopLevelOf(hWnd) : nullptr;
@@ -108,4 +110,11 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
     if (IsWindow(box))
         DestroyWindow(box);
     return result;
+}
+}  // namespace
+
+int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
+{
+    host::DeviceCall call("MessageBoxW", hWnd, lpText, lpCaption, uType);
+    return call.Returns(ServeMessageBoxW(hWnd, lpText, lpCaption, uType));
 }

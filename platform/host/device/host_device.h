@@ -23,6 +23,8 @@ struct ScreenGeometry {
 // Failures that the device can be told to produce, for the program's error
 // paths.
 struct InjectedFailures {
+    bool windowClass = false;  // RegisterClassW fails for the program's classes
+    bool mainWindow = false;   // CreateWindowExW fails for the program's top-level windows
     bool softKeyBar = false;   // SHCreateMenuBar fails
     bool editControl = false;  // creating an "edit" window fails
     bool powerStatus = false;  // GetSystemPowerStatusEx fails, leaving its record untouched

@@ -1,9 +1,11 @@
 // GetSystemPowerStatusEx: the device's power record, from the current source.
 #include "device.h"
+#include "host/device/call_record.h"
 #include "host/device/host_device.h"
 #include "host/power/power_source.h"
 
-BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
+namespace {
+BOOL ServeGetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
 {
     // Every read is fresh, so fUpdate has nothing to choose between.
     static_cast<void>(fUpdate);
@@ -36,4 +38,11 @@ BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx,
     record.BackupBatteryFullLifeTime = BATTERY_LIFE_UNKNOWN;
     *pSystemPowerStatusEx = record;
     return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
+{
+    host::DeviceCall call("GetSystemPowerStatusEx", pSystemPowerStatusEx, fUpdate);
+    return call.Returns(ServeGetSystemPowerStatusEx(pSystemPowerStatusEx, fUpdate));
 }

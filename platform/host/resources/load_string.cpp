@@ -12,6 +12,7 @@
 // word and text, on the host as on the device. One NUL closes the whole copy,
 // so such a read ends inside it.
 #include "device.h"
+#include "host/device/call_record.h"
 #include "host/resources/module.h"
 
 #include <sys/mman.h>
@@ -241,7 +242,8 @@ StringTableCache& Cache()
 
 }  // namespace
 
-int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
+namespace {
+int ServeLoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 {
     const StringTables* tables = Cache().For(hInstance);
     if (!tables) {
@@ -280,4 +282,11 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
     std::copy_n(entry->text, copied, lpBuffer);
     lpBuffer[copied] = 0;
     return copied;
+}
+}  // namespace
+
+int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
+{
+    host::DeviceCall call("LoadStringW", hInstance, uID, lpBuffer, cchBufferMax);
+    return call.Returns(ServeLoadStringW(hInstance, uID, lpBuffer, cchBufferMax));
 }

@@ -189,7 +189,7 @@ constexpr std::string_view kEventNames = "power, fail, wait, press, type, key, s
 
 // `fail` lines are settings of the device, not events; the rest become events.
 struct FailSetting {
-    bool softKeys;  // else the view
+    std::string_view what;  // softkeys, view, class or window
 };
 
 using ParsedLine = std::variant<ScriptEvent, FailSetting, std::string>;
@@ -278,10 +278,10 @@ private:
     {
         const auto what = words_.Next();
         if (!what)
-            return Complaint("missing what fails (softkeys or view)");
-        if (*what != "softkeys" && *what != "view")
-            return Complaint(Quoted(*what) + " is not something that can fail (softkeys or view)");
-        return Finish(FailSetting{*what == "softkeys"});
+            return Complaint("missing what fails (softkeys, view, class or window)");
+        if (*what != "softkeys" && *what != "view" && *what != "class" && *what != "window")
+            return Complaint(Quoted(*what) + " is not something that can fail (softkeys, view, class or window)");
+        return Finish(FailSetting{*what});
     }
 
     ParsedLine Wait()
@@ -377,7 +377,11 @@ public:
             if (firstEventLine_)
                 return "fail: must come before the first event other than power or fail (line " +
                        std::to_string(*firstEventLine_) + ")";
-            (setting->softKeys ? script_.failSoftKeys : script_.failView) = true;
+            bool& fails = setting->what == "softkeys" ? script_.failSoftKeys
+                          : setting->what == "view"   ? script_.failView
+                          : setting->what == "class"  ? script_.failClass
+                                                      : script_.failWindow;
+            fails = true;
             return std::nullopt;
         }
         auto& event = std::get<ScriptEvent>(parsed);

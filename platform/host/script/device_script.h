@@ -30,7 +30,7 @@ struct ScriptEvent {
 
 struct DeviceScript {
     std::optional<std::pair<BYTE, BYTE>> startReading;  // the last power line of the prologue, if any
-    bool failSoftKeys = false, failView = false;
+    bool failSoftKeys = false, failView = false, failClass = false, failWindow = false;
     std::vector<ScriptEvent> events;  // everything after the prologue, in order
 };
 

@@ -15,6 +15,7 @@
 // device does for an empty template: the call did nothing wrong, but 0 is
 // also its failure value, so the caller needs a last error to tell.
 #include "device.h"
+#include "host/device/call_record.h"
 #include "host/text/format_message_arguments.h"
 #include "host/text/format_message_field.h"
 #include "host/text/format_message_template.h"
@@ -122,7 +123,8 @@ private:
 
 }  // namespace
 
-DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/, DWORD /*dwLanguageId*/,
+namespace {
+DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/, DWORD /*dwLanguageId*/,
                             LPWSTR lpBuffer, DWORD nSize, va_list* Arguments)
 {
     if ((dwFlags & kUnsupportedSources) != 0 || (dwFlags & FORMAT_MESSAGE_FROM_STRING) == 0)
@@ -148,4 +150,13 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId
     if (out.Length() == 0)
         return Fail(ERROR_NO_WORK_DONE);
     return out.Length();
+}
+}  // namespace
+
+DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer, DWORD nSize, va_list* Arguments)
+{
+    // The template is kept as text when the call says it is one.
+    LPCWSTR text = (dwFlags & FORMAT_MESSAGE_FROM_STRING) ? static_cast<LPCWSTR>(lpSource) : nullptr;
+    host::DeviceCall call("FormatMessageW", dwFlags, text, lpBuffer, nSize, Arguments);
+    return call.Returns(ServeFormatMessageW(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments));
 }

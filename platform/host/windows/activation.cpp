@@ -2,6 +2,7 @@
 // what the shell does when a window comes to the front.
 #include "host/windows/activation.h"
 
+#include "host/device/call_record.h"
 #include "host/windows/window_manager.h"
 
 namespace host {
@@ -34,7 +35,8 @@ void BringToFront(HWND handle)
 
 using host::Windows;
 
-HWND WINAPI SetFocus(HWND hWnd)
+namespace {
+HWND ServeSetFocus(HWND hWnd)
 {
     host::WindowManager& windows = Windows();
     HWND previous = windows.focus;
@@ -61,14 +63,34 @@ HWND WINAPI SetFocus(HWND hWnd)
         SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
 }
+}  // namespace
 
-HWND WINAPI GetFocus() { return Windows().focus; }
+HWND WINAPI SetFocus(HWND hWnd)
+{
+    host::DeviceCall call("SetFocus", hWnd);
+    return call.Returns(ServeSetFocus(hWnd));
+}
 
-HWND WINAPI GetActiveWindow() { return Windows().active; }
+HWND WINAPI GetFocus()
+{
+    host::DeviceCall call("GetFocus");
+    return call.Returns(Windows().focus);
+}
 
-HWND WINAPI GetForegroundWindow() { return Windows().active; }
+HWND WINAPI GetActiveWindow()
+{
+    host::DeviceCall call("GetActiveWindow");
+    return call.Returns(Windows().active);
+}
 
-HWND WINAPI SetActiveWindow(HWND hWnd)
+HWND WINAPI GetForegroundWindow()
+{
+    host::DeviceCall call("GetForegroundWindow");
+    return call.Returns(Windows().active);
+}
+
+namespace {
+HWND ServeSetActiveWindow(HWND hWnd)
 {
     host::WindowManager& windows = Windows();
     HWND previous = windows.active;
@@ -80,4 +102,11 @@ HWND WINAPI SetActiveWindow(HWND hWnd)
     if (top != previous)
         host::ActivateWindow(top);
     return previous;
+}
+}  // namespace
+
+HWND WINAPI SetActiveWindow(HWND hWnd)
+{
+    host::DeviceCall call("SetActiveWindow", hWnd);
+    return call.Returns(ServeSetActiveWindow(hWnd));
 }

@@ -1,12 +1,14 @@
 // SetForegroundWindow: a window of this process comes to the front; a handle
 // that stands for another copy's window becomes a request to that copy.
 #include "host/windows/activation.h"
+#include "host/device/call_record.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
 using host::Windows;
 
-BOOL WINAPI SetForegroundWindow(HWND hWnd)
+namespace {
+BOOL ServeSetForegroundWindow(HWND hWnd)
 {
     // The device takes the handle with its lowest bit set to mean "and
     // restore its last active pop-up"; handles are even, so the bit is free.
@@ -19,4 +21,11 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd)
         return TRUE;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
+}
+}  // namespace
+
+BOOL WINAPI SetForegroundWindow(HWND hWnd)
+{
+    host::DeviceCall call("SetForegroundWindow", hWnd);
+    return call.Returns(ServeSetForegroundWindow(hWnd));
 }

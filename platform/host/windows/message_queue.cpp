@@ -2,6 +2,7 @@
 // DispatchMessageW, PostQuitMessage and the timers, over the host's one message queue.
 #include "host/windows/message_queue.h"
 
+#include "host/device/call_record.h"
 #include "host/device/host_device.h"
 #include "host/windows/window_manager.h"
 
@@ -145,9 +146,18 @@ void PostCharacter(char16_t unit)
     PostMessageW(Windows().focus, WM_KEYDOWN, VK_PACKET, static_cast<LPARAM>((static_cast<ULONG_PTR>(unit) << 16) | 1));
 }
 
+MessageParameter RecordedLParam(UINT message, LPARAM lParam)
+{
+    // The texts that go into a window are kept as texts.
+    if ((message == WM_SETTEXT || message == EM_REPLACESEL) && lParam)
+        return MessageParameter{reinterpret_cast<const char16_t*>(lParam), lParam};
+    return MessageParameter{nullptr, lParam};
+}
+
 }  // namespace host
 
-LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+namespace {
+LRESULT ServeSendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     // Sent, not queued: the window procedure runs now, on this thread.
     host::Window* window = host::Windows().Find(hWnd);
@@ -155,10 +165,24 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    // The program's own window procedure is the program's code again: its
+    // calls and the message itself go in the record.
+    if (window->windowClass->instance) {
+        host::ProgramCode program(hWnd, Msg, wParam, lParam);
+        return window->windowClass->proc(hWnd, Msg, wParam, lParam);
+    }
     return window->windowClass->proc(hWnd, Msg, wParam, lParam);
 }
+}  // namespace
 
-BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    host::DeviceCall call("SendMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
+    return call.Returns(ServeSendMessageW(hWnd, Msg, wParam, lParam));
+}
+
+namespace {
+BOOL ServePostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd && !host::Windows().Find(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -167,17 +191,37 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     host::Queue().Post(MSG{hWnd, Msg, wParam, lParam, GetTickCount(), {}});
     return TRUE;
 }
+}  // namespace
 
-void WINAPI PostQuitMessage(int nExitCode) { host::Queue().PostQuit(nExitCode); }
+BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    host::DeviceCall call("PostMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
+    return call.Returns(ServePostMessageW(hWnd, Msg, wParam, lParam));
+}
 
-BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+void WINAPI PostQuitMessage(int nExitCode)
+{
+    host::DeviceCall call("PostQuitMessage", nExitCode);
+    host::Queue().PostQuit(nExitCode);
+}
+
+namespace {
+BOOL ServePeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
 {
     if (!lpMsg)
         return FALSE;
     return host::Queue().Peek(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
+}  // namespace
 
-BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+{
+    host::DeviceCall call("PeekMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg);
+    return call.Returns(ServePeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg));
+}
+
+namespace {
+BOOL ServeGetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
     // The device answers 0 for a bad message pointer, -1 for a bad window.
     if (!lpMsg) {
@@ -200,8 +244,16 @@ BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     }
     return lpMsg->message == WM_QUIT ? FALSE : TRUE;
 }
+}  // namespace
 
-BOOL WINAPI TranslateMessage(const MSG* lpMsg)
+BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    host::DeviceCall call("GetMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax);
+    return call.Returns(ServeGetMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax));
+}
+
+namespace {
+BOOL ServeTranslateMessage(const MSG* lpMsg)
 {
     if (!lpMsg || lpMsg->message != WM_KEYDOWN)
         return FALSE;
@@ -228,8 +280,16 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
     host::Queue().Post(MSG{lpMsg->hwnd, WM_CHAR, character, lpMsg->lParam, lpMsg->time, lpMsg->pt});
     return TRUE;
 }
+}  // namespace
 
-LRESULT WINAPI DispatchMessageW(const MSG* lpMsg)
+BOOL WINAPI TranslateMessage(const MSG* lpMsg)
+{
+    host::DeviceCall call("TranslateMessage", lpMsg);
+    return call.Returns(ServeTranslateMessage(lpMsg));
+}
+
+namespace {
+LRESULT ServeDispatchMessageW(const MSG* lpMsg)
 {
     if (!lpMsg || !lpMsg->hwnd)
         return 0;
@@ -238,13 +298,22 @@ LRESULT WINAPI DispatchMessageW(const MSG* lpMsg)
     if (!host::Windows().Find(lpMsg->hwnd))
         return 0;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        host::ProgramCode program(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->lParam);
         reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
         return 0;
     }
     return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
+}  // namespace
 
-UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+LRESULT WINAPI DispatchMessageW(const MSG* lpMsg)
+{
+    host::DeviceCall call("DispatchMessageW", lpMsg);
+    return call.Returns(ServeDispatchMessageW(lpMsg));
+}
+
+namespace {
+UINT_PTR ServeSetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {
     if (hWnd && !host::Windows().Find(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -252,14 +321,29 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
     }
     return host::Queue().SetTimer(hWnd, nIDEvent, uElapse, lpTimerFunc);
 }
+}  // namespace
 
-BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
+{
+    host::DeviceCall call("SetTimer", hWnd, nIDEvent, uElapse, lpTimerFunc);
+    return call.Returns(ServeSetTimer(hWnd, nIDEvent, uElapse, lpTimerFunc));
+}
+
+namespace {
+BOOL ServeKillTimer(HWND hWnd, UINT_PTR uIDEvent)
 {
     if (!host::Queue().KillTimer(hWnd, uIDEvent)) {
         SetLastError(hWnd && !host::Windows().Find(hWnd) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
+{
+    host::DeviceCall call("KillTimer", hWnd, uIDEvent);
+    return call.Returns(ServeKillTimer(hWnd, uIDEvent));
 }
 
 DWORD WINAPI GetTickCount() { return static_cast<DWORD>(host::Device().Clock().NowMs()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device.h"
+#include "host/device/call_record.h"
 
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,9 @@ void ResetQueue();
 
 // For DestroyWindow: a window's timers die with it.
 void KillTimersOf(HWND window);
+
+// lParam as the call record keeps it: the text for messages that carry one.
+MessageParameter RecordedLParam(UINT message, LPARAM lParam);
 
 // Keyboard input from the device's keys, posted to the window with the focus.
 void PostKeyDown(UINT virtualKey);

@@ -1,8 +1,10 @@
 // The Win32 window calls: class registration, creation and destruction, the
 // window tree, geometry, text and the default window procedure, over the
-// process's record of windows.
+// process's record of windows. Each call goes into the device's call record
+// (host/device/call_record.h) and is then served by its Serve... function.
 #include "host/windows/window_manager.h"
 
+#include "host/device/call_record.h"
 #include "host/device/host_device.h"
 #include "host/windows/activation.h"
 #include "host/windows/message_queue.h"
@@ -80,11 +82,17 @@ void ShowTopLevel(Window& window)
 
 }  // namespace
 
-ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
+namespace {
+ATOM ServeRegisterClassW(const WNDCLASSW* lpWndClass)
 {
     if (!lpWndClass || !lpWndClass->lpfnWndProc || !lpWndClass->lpszClassName ||
         IS_INTRESOURCE(lpWndClass->lpszClassName) || lpWndClass->lpszClassName[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // The device's own classes are registered at its start and never fail.
+    if (host::Device().failures.windowClass && lpWndClass->hInstance) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
     std::u16string_view name(lpWndClass->lpszClassName);
@@ -101,8 +109,20 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
     windowClass.background = lpWndClass->hbrBackground;
     return Windows().AddClass(std::move(windowClass));
 }
+}  // namespace
 
-BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
+ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
+{
+    // The class record is kept field by field: a class is its fields.
+    static const WNDCLASSW none{};
+    const WNDCLASSW& wc = lpWndClass ? *lpWndClass : none;
+    host::DeviceCall call("RegisterClassW", wc.style, wc.lpfnWndProc, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon,
+                          wc.hCursor, wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName);
+    return call.Returns(ServeRegisterClassW(lpWndClass));
+}
+
+namespace {
+BOOL ServeUnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
 {
     if (!lpClassName || IS_INTRESOURCE(lpClassName) || !Windows().RemoveClass(lpClassName, hInstance)) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -110,8 +130,16 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
     }
     return TRUE;
 }
+}  // namespace
 
-HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
+{
+    host::DeviceCall call("UnregisterClassW", lpClassName, hInstance);
+    return call.Returns(ServeUnregisterClassW(lpClassName, hInstance));
+}
+
+namespace {
+HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                             int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
 {
     host::WindowManager& windows = Windows();
@@ -132,6 +160,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     }
     if (!child && hWndParent && !windows.Find(hWndParent)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return NULL;
+    }
+    if (host::Device().failures.mainWindow && !child && windowClass->instance) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
     if (host::Device().failures.editControl && EqualIgnoringCase(windowClass->name, u"edit")) {
@@ -197,8 +229,17 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         ShowWindow(handle, SW_SHOW);
     return handle;
 }
+}  // namespace
 
-BOOL WINAPI DestroyWindow(HWND hWnd)
+HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
+{
+    host::DeviceCall call("CreateWindowExW", dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
+                          hWndParent, hMenu, hInstance, lpParam);
+    return call.Returns(ServeCreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, hInstance, lpParam));
+}
+
+namespace {
+BOOL ServeDestroyWindow(HWND hWnd)
 {
     Window* window = FindOrFail(hWnd);
     if (!window)
@@ -243,10 +284,22 @@ BOOL WINAPI DestroyWindow(HWND hWnd)
     }
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI IsWindow(HWND hWnd) { return Windows().Find(hWnd) != nullptr; }
+BOOL WINAPI DestroyWindow(HWND hWnd)
+{
+    host::DeviceCall call("DestroyWindow", hWnd);
+    return call.Returns(ServeDestroyWindow(hWnd));
+}
 
-BOOL WINAPI IsWindowVisible(HWND hWnd)
+BOOL WINAPI IsWindow(HWND hWnd)
+{
+    host::DeviceCall call("IsWindow", hWnd);
+    return call.Returns(Windows().Find(hWnd) != nullptr);
+}
+
+namespace {
+BOOL ServeIsWindowVisible(HWND hWnd)
 {
     for (const Window* window = Windows().Find(hWnd); window; window = Windows().Find(window->parent)) {
         if (!(window->style & WS_VISIBLE))
@@ -256,16 +309,32 @@ BOOL WINAPI IsWindowVisible(HWND hWnd)
     }
     return FALSE;
 }
+}  // namespace
 
-HWND WINAPI GetParent(HWND hWnd)
+BOOL WINAPI IsWindowVisible(HWND hWnd)
+{
+    host::DeviceCall call("IsWindowVisible", hWnd);
+    return call.Returns(ServeIsWindowVisible(hWnd));
+}
+
+namespace {
+HWND ServeGetParent(HWND hWnd)
 {
     const Window* window = FindOrFail(hWnd);
     if (!window)
         return NULL;
     return window->parent ? window->parent : window->owner;
 }
+}  // namespace
 
-HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+HWND WINAPI GetParent(HWND hWnd)
+{
+    host::DeviceCall call("GetParent", hWnd);
+    return call.Returns(ServeGetParent(hWnd));
+}
+
+namespace {
+HWND ServeGetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     const Window* window = FindOrFail(hDlg);
     if (!window)
@@ -277,14 +346,30 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
     }
     return NULL;
 }
+}  // namespace
 
-int WINAPI GetDlgCtrlID(HWND hWnd)
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    host::DeviceCall call("GetDlgItem", hDlg, nIDDlgItem);
+    return call.Returns(ServeGetDlgItem(hDlg, nIDDlgItem));
+}
+
+namespace {
+int ServeGetDlgCtrlID(HWND hWnd)
 {
     const Window* window = FindOrFail(hWnd);
     return window && window->parent ? static_cast<int>(window->controlId) : 0;
 }
+}  // namespace
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+int WINAPI GetDlgCtrlID(HWND hWnd)
+{
+    host::DeviceCall call("GetDlgCtrlID", hWnd);
+    return call.Returns(ServeGetDlgCtrlID(hWnd));
+}
+
+namespace {
+BOOL ServeShowWindow(HWND hWnd, int nCmdShow)
 {
     Window* window = FindOrFail(hWnd);
     if (!window)
@@ -302,8 +387,16 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     }
     return wasVisible;
 }
+}  // namespace
 
-BOOL WINAPI UpdateWindow(HWND hWnd)
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
+{
+    host::DeviceCall call("ShowWindow", hWnd, nCmdShow);
+    return call.Returns(ServeShowWindow(hWnd, nCmdShow));
+}
+
+namespace {
+BOOL ServeUpdateWindow(HWND hWnd)
 {
     Window* window = FindOrFail(hWnd);
     if (!window)
@@ -312,8 +405,16 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     window->needsPaint = false;
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    host::DeviceCall call("UpdateWindow", hWnd);
+    return call.Returns(ServeUpdateWindow(hWnd));
+}
+
+namespace {
+BOOL ServeInvalidateRect(HWND hWnd, const RECT*, BOOL)
 {
     // A null window means every window: the screen redraws whatever changed.
     if (!hWnd)
@@ -324,8 +425,16 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL)
     Invalidate(*window);
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
+{
+    host::DeviceCall call("InvalidateRect", hWnd, lpRect, bErase);
+    return call.Returns(ServeInvalidateRect(hWnd, lpRect, bErase));
+}
+
+namespace {
+BOOL ServeGetClientRect(HWND hWnd, LPRECT lpRect)
 {
     const Window* window = FindOrFail(hWnd);
     if (!window || !lpRect) {
@@ -336,8 +445,16 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
     *lpRect = RECT{0, 0, window->rect.right - window->rect.left, window->rect.bottom - window->rect.top};
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    host::DeviceCall call("GetClientRect", hWnd, lpRect);
+    return call.Returns(ServeGetClientRect(hWnd, lpRect));
+}
+
+namespace {
+BOOL ServeGetWindowRect(HWND hWnd, LPRECT lpRect)
 {
     const Window* window = FindOrFail(hWnd);
     if (!window || !lpRect)
@@ -351,8 +468,16 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
     *lpRect = rect;
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    host::DeviceCall call("GetWindowRect", hWnd, lpRect);
+    return call.Returns(ServeGetWindowRect(hWnd, lpRect));
+}
+
+namespace {
+BOOL ServeMoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
 {
     Window* window = FindOrFail(hWnd);
     if (!window)
@@ -364,8 +489,16 @@ BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
     SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(width, height));
     return TRUE;
 }
+}  // namespace
 
-BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    host::DeviceCall call("MoveWindow", hWnd, X, Y, nWidth, nHeight, bRepaint);
+    return call.Returns(ServeMoveWindow(hWnd, X, Y, nWidth, nHeight, bRepaint));
+}
+
+namespace {
+BOOL ServeEnableWindow(HWND hWnd, BOOL bEnable)
 {
     Window* window = FindOrFail(hWnd);
     if (!window)
@@ -377,14 +510,30 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
     SendMessageW(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return wasDisabled;
 }
+}  // namespace
 
-BOOL WINAPI IsWindowEnabled(HWND hWnd)
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    host::DeviceCall call("EnableWindow", hWnd, bEnable);
+    return call.Returns(ServeEnableWindow(hWnd, bEnable));
+}
+
+namespace {
+BOOL ServeIsWindowEnabled(HWND hWnd)
 {
     const Window* window = Windows().Find(hWnd);
     return window && window->enabled ? TRUE : FALSE;
 }
+}  // namespace
 
-LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
+BOOL WINAPI IsWindowEnabled(HWND hWnd)
+{
+    host::DeviceCall call("IsWindowEnabled", hWnd);
+    return call.Returns(ServeIsWindowEnabled(hWnd));
+}
+
+namespace {
+LONG ServeGetWindowLongW(HWND hWnd, int nIndex)
 {
     const Window* window = FindOrFail(hWnd);
     if (!window)
@@ -401,8 +550,16 @@ LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
         return 0;
     }
 }
+}  // namespace
 
-LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
+{
+    host::DeviceCall call("GetWindowLongW", hWnd, nIndex);
+    return call.Returns(ServeGetWindowLongW(hWnd, nIndex));
+}
+
+namespace {
+LRESULT ServeDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     Window* window = Windows().Find(hWnd);
     if (!window)
@@ -444,24 +601,55 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
 }
+}  // namespace
 
-BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    host::DeviceCall call("DefWindowProcW", hWnd, Msg, wParam, lParam);
+    return call.Returns(ServeDefWindowProcW(hWnd, Msg, wParam, lParam));
+}
+
+namespace {
+BOOL ServeSetWindowTextW(HWND hWnd, LPCWSTR lpString)
 {
     if (!FindOrFail(hWnd))
         return FALSE;
     return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) ? TRUE : FALSE;
 }
+}  // namespace
 
-int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
+BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
+{
+    host::DeviceCall call("SetWindowTextW", hWnd, lpString);
+    return call.Returns(ServeSetWindowTextW(hWnd, lpString));
+}
+
+namespace {
+int ServeGetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
     if (!FindOrFail(hWnd) || !lpString || nMaxCount <= 0)
         return 0;
     return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
+}  // namespace
 
-int WINAPI GetWindowTextLengthW(HWND hWnd)
+int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
+{
+    host::DeviceCall call("GetWindowTextW", hWnd, lpString, nMaxCount);
+    return call.Returns(ServeGetWindowTextW(hWnd, lpString, nMaxCount));
+}
+
+namespace {
+int ServeGetWindowTextLengthW(HWND hWnd)
 {
     if (!FindOrFail(hWnd))
         return 0;
     return static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0));
+}
+}  // namespace
+
+int WINAPI GetWindowTextLengthW(HWND hWnd)
+{
+    host::DeviceCall call("GetWindowTextLengthW", hWnd);
+    return call.Returns(ServeGetWindowTextLengthW(hWnd));
 }

@@ -184,8 +184,8 @@ TEST(DeviceScriptTest, BadLineNamesItsNumberAndFault)
         {"power 1 -1", 1, R"(power: "-1" is not a battery level (0 to 255))"},
         {"power 1 +5", 1, R"(power: "+5" is not a battery level (0 to 255))"},
         {"power 1 2 3", 1, R"(power: unexpected "3" at the end of the line)"},
-        {"fail", 1, "fail: missing what fails (softkeys or view)"},
-        {"fail window", 1, R"(fail: "window" is not something that can fail (softkeys or view))"},
+        {"fail", 1, "fail: missing what fails (softkeys, view, class or window)"},
+        {"fail screen", 1, R"(fail: "screen" is not something that can fail (softkeys, view, class or window))"},
         {"fail view now", 1, R"(fail: unexpected "now" at the end of the line)"},
         {"wait", 1, "wait: missing the number of minutes (0 to 1000000)"},
         {"show\n\n# x\nshow\n\n\n\nwait x", 8, R"(wait: "x" is not a number of minutes (0 to 1000000))"},
@@ -271,6 +271,7 @@ TEST(DeviceScriptTest, ScriptWithoutPrologueLeavesTheDeviceAlone)
         {"\n \t\n# nothing\n", false, false, 0},
         {"fail softkeys\nclose", true, false, 1},
         {"fail softkeys\nfail view", true, true, 0},
+        {"fail class\nfail window\nclose", false, false, 1},
         {"close\npower 1 1", false, false, 2},
     };
     for (const auto& c : cases) {
