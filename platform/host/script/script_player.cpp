@@ -47,9 +47,17 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
         DismissMessageBox();
         return;
     }
-    if (minutesToPass_ > 0) {
-        minutesToPass_--;
-        clock_.Advance(kMinuteMs);
+    if (waitUntilMs_) {
+        // The clock stops at each timer's expiry in turn, so that the idle
+        // program is handed every one, as the device hands them out; only
+        // the end of the wait is not an expiry.
+        const std::optional<uint64_t> due = Queue().NextTimerDue();
+        if (due && *due < *waitUntilMs_) {
+            clock_.AdvanceTo(*due);
+            return;
+        }
+        clock_.AdvanceTo(*waitUntilMs_);
+        waitUntilMs_.reset();
         return;
     }
     if (sleepUntil_) {
@@ -84,7 +92,7 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
             power_->Set(event.acLineStatus, event.batteryLifePercent);
         break;
     case ScriptEvent::Kind::Wait:
-        minutesToPass_ = event.minutes;
+        waitUntilMs_ = clock_.NowMs() + uint64_t{event.minutes} * kMinuteMs;
         break;
     case ScriptEvent::Kind::PressLeft:
         PressSoftKey(0);

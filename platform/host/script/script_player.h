@@ -44,7 +44,7 @@ private:
     KernelWait& kernel_;
     FileOutput& out_;
     size_t next_ = 0;
-    uint32_t minutesToPass_ = 0;
+    std::optional<uint64_t> waitUntilMs_;  // a wait's end on the device clock
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
     bool closeSent_ = false;
     std::optional<int> outputError_;
