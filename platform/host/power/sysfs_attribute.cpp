@@ -29,6 +29,20 @@ bool IsKeyOf(std::string_view key, std::string_view attribute)
     return true;
 }
 
+// The attributes a reading asks for, found in one pass over a uevent file.
+constexpr std::string_view kIndexed[] = {"type",       "scope",       "online",     "present",    "status",
+                                         "capacity",   "energy_now",  "energy_full", "power_now", "charge_now",
+                                         "charge_full", "current_now", "time_to_empty_now"};
+static_assert(std::size(kIndexed) == SupplyFolder::kIndexedAttributes);
+
+std::size_t IndexOf(std::string_view attribute)
+{
+    for (std::size_t i = 0; i < std::size(kIndexed); i++)
+        if (kIndexed[i] == attribute)
+            return i;
+    return std::size(kIndexed);
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseInteger(std::string_view text)
@@ -43,22 +57,26 @@ std::optional<int64_t> ParseInteger(std::string_view text)
     return value;
 }
 
-std::optional<std::size_t> ReadSmallFile(int folderFd, const char* path, char* buffer, std::size_t size)
+FileDescriptor OpenRegularFile(int folderFd, const char* path)
 {
     // Non-blocking, so that opening a FIFO with no writer returns at once; the
     // type check below then turns it away.
     FileDescriptor fd(::openat(folderFd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd)
-        return std::nullopt;
+        return fd;
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
+        return FileDescriptor();
+    return fd;
+}
 
+std::optional<std::size_t> ReadWhole(int fd, char* buffer, std::size_t size)
+{
     // The buffer's last byte tells an over-long file from a full one.
     std::size_t length = 0;
     while (length < size) {
         const std::size_t wanted = size - length;
-        const ssize_t got = ::read(fd.Get(), buffer + length, wanted);
+        const ssize_t got = ::pread(fd, buffer + length, wanted, static_cast<off_t>(length));
         if (got == 0)
             break;
         if (got < 0) {
@@ -77,28 +95,93 @@ std::optional<std::size_t> ReadSmallFile(int folderFd, const char* path, char* b
     return length;
 }
 
-SupplyFolder::SupplyFolder(int rootFd, std::string_view name) : rootFd_(rootFd)
+std::optional<std::size_t> ReadSmallFile(int folderFd, const char* path, char* buffer, std::size_t size)
+{
+    const FileDescriptor fd = OpenRegularFile(folderFd, path);
+    if (!fd)
+        return std::nullopt;
+    return ReadWhole(fd.Get(), buffer, size);
+}
+
+bool SupplyFolder::SetName(std::string_view name)
 {
     constexpr std::string_view kUevent = "uevent";
     // An entry's name has no '/' and at most 255 bytes; anything else is no
     // folder of the listing.
     if (name.empty() || name.size() > 255 || name.find('/') != std::string_view::npos ||
         name.find('\0') != std::string_view::npos)
-        return;
+        return false;
     nameFits_ = true;
     std::memcpy(path_, name.data(), name.size());
     path_[name.size()] = '/';
     folderLength_ = name.size() + 1;
     std::memcpy(path_ + folderLength_, kUevent.data(), kUevent.size());
     path_[folderLength_ + kUevent.size()] = '\0';
-    if (const auto length = ReadSmallFile(rootFd_, path_, uevent_, sizeof uevent_)) {
+    return true;
+}
+
+SupplyFolder::SupplyFolder(int rootFd, std::string_view name, FileDescriptor* keepUevent) : rootFd_(rootFd)
+{
+    if (!SetName(name))
+        return;
+    FileDescriptor uevent = OpenRegularFile(rootFd_, path_);
+    if (!uevent)
+        return;
+    if (const auto length = ReadWhole(uevent.Get(), uevent_, sizeof uevent_)) {
         whole_ = true;
         ueventLength_ = *length;
+        IndexUevent();
+        if (keepUevent)
+            *keepUevent = std::move(uevent);
+    }
+}
+
+SupplyFolder::SupplyFolder(int rootFd, std::string_view name, int heldUevent) : rootFd_(rootFd)
+{
+    if (!SetName(name))
+        return;
+    if (const auto length = ReadWhole(heldUevent, uevent_, sizeof uevent_)) {
+        whole_ = true;
+        ueventLength_ = *length;
+        IndexUevent();
+    } else {
+        heldReadFailed_ = true;
+    }
+}
+
+void SupplyFolder::IndexUevent()
+{
+    // Lines of POWER_SUPPLY_KEY=VALUE; the first line of a key is its value.
+    std::string_view text(uevent_, ueventLength_);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.starts_with(kUeventPrefix))
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = line.substr(kUeventPrefix.size(), equals - kUeventPrefix.size());
+        for (std::size_t i = 0; i < std::size(kIndexed); i++) {
+            if (IsKeyOf(key, kIndexed[i])) {
+                if (!indexed_[i].found) {
+                    const std::string_view value = line.substr(equals + 1);
+                    indexed_[i] = Indexed{true, value.size() <= kMaxAttributeBytes, value};
+                }
+                break;
+            }
+        }
     }
 }
 
 std::optional<std::string_view> SupplyFolder::FromUevent(std::string_view attribute) const
 {
+    if (const std::size_t i = IndexOf(attribute); i < std::size(kIndexed)) {
+        if (!indexed_[i].found || !indexed_[i].fits)
+            return std::nullopt;
+        return indexed_[i].value;
+    }
     // Lines of POWER_SUPPLY_KEY=VALUE; the first line of a key is its value.
     std::string_view text(uevent_, ueventLength_);
     while (!text.empty()) {

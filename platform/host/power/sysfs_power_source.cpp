@@ -12,6 +12,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -88,9 +92,8 @@ BatteryState ReadBattery(sysfs::SupplyFolder& folder)
 
 // One entry of the folder, followed through its link; anything that is not a
 // supply's folder adds nothing. False when a battery could not be added.
-bool SurveySupply(int rootFd, std::string_view name, Survey& survey)
+bool SurveySupply(sysfs::SupplyFolder& folder, Survey& survey)
 {
-    sysfs::SupplyFolder folder(rootFd, name);
     const std::optional<std::string_view> typeText = folder.Attribute("type");
     if (!typeText)
         return true;
@@ -116,43 +119,163 @@ bool SurveySupply(int rootFd, std::string_view name, Survey& survey)
     return true;
 }
 
-// The listing is read as it streams, never held: memory stays the same
-// however many entries there are, and time is bounded by the entries looked
-// at. Read with getdents64 into a buffer of its own, so a reading allocates
-// nothing and makes no call it does not need.
-Survey SurveySupplies(const fs::path& root)
-{
-    Survey survey;
-    FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    survey.rootListed = static_cast<bool>(folder);
-    if (!folder)
-        return survey;
-    std::size_t looked = 0;
-    alignas(struct dirent64) char listing[8192];
-    for (;;) {
-        const ssize_t got = ::getdents64(folder.Get(), listing, sizeof listing);
-        if (got <= 0)
-            return survey;  // the end, or a listing that failed part-way: what was read counts
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);
-            at += entry->d_reclen;
+// The folder's entries through getdents64, into a buffer of their own, so a
+// listing allocates nothing and makes no call it does not need.
+class Listing {
+public:
+    explicit Listing(int folder) : folder_(folder) {}
+
+    // The next entry but "." and "..", or nothing at the end (or where the
+    // listing failed part-way: what was read counts).
+    const struct dirent64* Next()
+    {
+        for (;;) {
+            if (at_ >= got_) {
+                got_ = ::getdents64(folder_, buffer_, sizeof buffer_);
+                at_ = 0;
+                if (got_ <= 0)
+                    return nullptr;
+            }
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer_ + at_);
+            at_ += entry->d_reclen;
             const std::string_view name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            if (looked == SysfsPowerSource::kMaxEntries) {
-                survey.entriesLeftOut = true;
-                return survey;
-            }
-            looked++;
-            // A file, a FIFO or a device is no supply's folder; a link or a
-            // folder is looked into.
-            const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-            if (maybeFolder && !SurveySupply(folder.Get(), name, survey)) {
-                survey.entriesLeftOut = true;
-                return survey;
-            }
+            if (name != "." && name != "..")
+                return entry;
         }
     }
+
+private:
+    int folder_;
+    ssize_t got_ = 0, at_ = 0;
+    alignas(struct dirent64) char buffer_[8192];
+};
+
+// A file, a FIFO or a device is no supply's folder; a link or a folder is
+// looked into.
+bool MaybeFolder(const struct dirent64& entry)
+{
+    return entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN;
+}
+
+// The listing is read as it streams, never held: memory stays the same
+// however many entries there are, and time is bounded by the entries looked
+// at. With `hold`, each entry is also kept there with its uevent file open,
+// while there are at most SysfsPowerSource::kMaxHeld of them (else `hold`
+// ends empty).
+Survey SurveyListing(int folder, std::vector<sysfs::HeldEntry>* hold)
+{
+    Survey survey;
+    survey.rootListed = true;
+    if (hold)
+        hold->clear();
+    Listing listing(folder);
+    std::size_t looked = 0;
+    while (const struct dirent64* entry = listing.Next()) {
+        if (looked == SysfsPowerSource::kMaxEntries) {
+            survey.entriesLeftOut = true;
+            break;
+        }
+        looked++;
+        if (hold && looked > SysfsPowerSource::kMaxHeld) {
+            hold->clear();
+            hold = nullptr;
+        }
+        FileDescriptor uevent;
+        bool added = true;
+        if (MaybeFolder(*entry)) {
+            sysfs::SupplyFolder supply(folder, entry->d_name, hold ? &uevent : nullptr);
+            added = SurveySupply(supply, survey);
+        }
+        if (hold)
+            hold->push_back(sysfs::HeldEntry{entry->d_name, entry->d_ino, MaybeFolder(*entry), std::move(uevent)});
+        if (!added) {
+            survey.entriesLeftOut = true;
+            break;
+        }
+    }
+    if (hold && survey.entriesLeftOut)
+        hold->clear();
+    return survey;
+}
+
+Survey SurveySupplies(const fs::path& root)
+{
+    const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return Survey{};
+    return SurveyListing(folder.Get(), nullptr);
+}
+
+// Whether the folder lists just the entries held, in their order.
+bool ListsAsHeld(int folder, const std::vector<sysfs::HeldEntry>& held)
+{
+    Listing listing(folder);
+    std::size_t i = 0;
+    for (const struct dirent64* entry = listing.Next(); entry; entry = listing.Next(), i++)
+        if (i == held.size() || held[i].inode != entry->d_ino || held[i].name != entry->d_name)
+            return false;
+    return i == held.size();
+}
+
+// The held entries read again: nothing when a held file could not be read
+// (its supply has gone), and the folder must be surveyed afresh.
+std::optional<Survey> SurveyHeld(int folder, const std::vector<sysfs::HeldEntry>& held, bool onSysfs)
+{
+    Survey survey;
+    survey.rootListed = true;
+    for (const sysfs::HeldEntry& entry : held) {
+        if (entry.uevent) {
+            struct stat info {};
+            if (!onSysfs && (::fstat(entry.uevent.Get(), &info) != 0 || info.st_nlink == 0))
+                return std::nullopt;  // removed, or replaced by another file under its name
+            sysfs::SupplyFolder supply(folder, entry.name, entry.uevent.Get());
+            if (supply.HeldReadFailed())
+                return std::nullopt;
+            SurveySupply(supply, survey);
+        } else if (entry.folder) {
+            // No uevent file: its attribute files, one by one, as every time.
+            sysfs::SupplyFolder supply(folder, entry.name);
+            SurveySupply(supply, survey);
+        }
+    }
+    return survey;
+}
+
+// The folder stays open from one reading to the next and is listed again
+// from its start; `held` keeps what the last listing gave. An empty listing
+// is checked by opening the folder's path again: a folder that has been
+// removed lists nothing.
+Survey SurveyFolder(const fs::path& root, sysfs::HeldFolder& held)
+{
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (!held.folder || ::lseek(held.folder.Get(), 0, SEEK_SET) != 0) {
+            held.holding = false;
+            held.entries.clear();
+            held.folder = FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!held.folder)
+                return Survey{};
+            struct statfs kind {};
+            held.onSysfs = ::fstatfs(held.folder.Get(), &kind) == 0 && kind.f_type == SYSFS_MAGIC;
+        }
+        if (held.holding && ListsAsHeld(held.folder.Get(), held.entries)) {
+            if (const std::optional<Survey> survey = SurveyHeld(held.folder.Get(), held.entries, held.onSysfs))
+                return *survey;
+        }
+        if (held.holding && ::lseek(held.folder.Get(), 0, SEEK_SET) != 0) {
+            held.folder = FileDescriptor();
+            continue;
+        }
+        Survey survey = SurveyListing(held.folder.Get(), &held.entries);
+        held.holding = !held.entries.empty();
+        const bool listedNothing = held.entries.empty() && survey.online + survey.offline + survey.unknown == 0 &&
+                                   survey.batteries.Empty() && !survey.entriesLeftOut;
+        if (listedNothing && attempt == 0) {
+            held.folder = FileDescriptor();
+            continue;
+        }
+        return survey;
+    }
+    return Survey{};
 }
 
 BYTE AcLineStatusOf(const Survey& survey)
@@ -194,7 +317,7 @@ std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path
 
 PowerReading SysfsPowerSource::Read()
 {
-    const Survey survey = SurveySupplies(root_);
+    const Survey survey = SurveyFolder(root_, held_);
     if (survey.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
         toldOfEntriesLeftOut_ = true;
         const std::string limit = std::to_string(kMaxEntries);

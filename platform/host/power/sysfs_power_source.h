@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/power/power_source.h"
+#include "host/power/sysfs_attribute.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -38,13 +39,22 @@ public:
     // such file or directory", "holds no battery"), or nothing.
     static std::optional<std::string> Problem(const std::filesystem::path& root);
 
-    // Fresh from the files on every call.
+    // Entries of the root whose uevent files a source holds open between
+    // readings: a machine has a few supplies; a folder of more is read by
+    // opening each file every time.
+    static constexpr std::size_t kMaxHeld = 16;
+
+    // Fresh from the files on every call. The folder is listed each time;
+    // while the listing stays the same (the same names, each the same entry),
+    // each supply's uevent file, held open, is read again from its start,
+    // as the kernel makes it afresh for each read.
     PowerReading Read() override;
     std::string Describe() const override;
 
 private:
     std::filesystem::path root_;
     Notices notices_;
+    sysfs::HeldFolder held_;
     bool toldOfEntriesLeftOut_ = false;
 };
 

@@ -381,6 +381,80 @@ TEST(SysfsSourceTest, ReadsFreshValuesEachTime)
     }
 }
 
+// A source keeps the folder and its supplies' uevent files open between
+// readings; whatever changes in the folder meanwhile, the next reading is the
+// one a fresh source gives, and no descriptor is left behind.
+TEST(SysfsSourceTest, EachReadingFollowsWhatChangedInTheFolder)
+{
+    const Attributes kBattery57 = {{"type", "Battery"}, {"capacity", "57"}};
+    const struct {
+        const char* name;
+        std::function<void(SupplyTree&)> change;
+    } cases[] = {
+        {"a charger plugged in as a new supply", [](SupplyTree& t) { t.Add("usb", {{"type", "USB"}, {"online", "1"}}); }},
+        {"the charger's supply gone", [](SupplyTree& t) { fs::remove_all(t.Root() / "AC"); }},
+        {"the battery gone", [](SupplyTree& t) { fs::remove_all(t.Root() / "BAT0"); }},
+        {"the battery gone and back at another level",
+         [](SupplyTree& t) {
+             fs::remove_all(t.Root() / "BAT0");
+             t.Add("BAT0", {{"type", "Battery"}, {"capacity", "12"}});
+         }},
+        {"a second battery", [](SupplyTree& t) { t.Add("BAT1", {{"type", "Battery"}, {"capacity", "11"}}); }},
+        {"the battery's uevent file gone",
+         [](SupplyTree& t) {
+             fs::remove(t.Root() / "BAT0" / "uevent");
+             t.WriteRaw("BAT0", "capacity", "21\n");
+         }},
+        {"the folder gone", [](SupplyTree& t) { fs::remove_all(t.Root()); }},
+        {"the folder emptied", [](SupplyTree& t) {
+             fs::remove_all(t.Root());
+             fs::create_directories(t.Root());
+         }},
+        {"the folder replaced by a file", [](SupplyTree& t) {
+             fs::remove_all(t.Root());
+             std::ofstream(t.Root()) << "Battery\n";
+         }},
+        {"more entries than are held", [](SupplyTree& t) {
+             for (std::size_t i = 0; i < host::SysfsPowerSource::kMaxHeld; i++)
+                 t.Add("AC" + std::to_string(i), kMainsOffline);
+         }},
+    };
+    for (Form form : {Form::Files, Form::Uevent}) {
+        for (const auto& c : cases) {
+            SupplyTree tree(form);
+            tree.Add("AC", kMainsOffline).Add("BAT0", kBattery57);
+            host::SysfsPowerSource source(tree.Root());
+            EXPECT_EQ(source.Read(), Expect(AC_LINE_OFFLINE, 57, 0)) << c.name;
+            c.change(tree);
+            const host::PowerReading fresh = host::SysfsPowerSource(tree.Root()).Read();
+            EXPECT_EQ(source.Read(), fresh) << c.name << ", " << NameOf(form);
+            EXPECT_EQ(source.Read(), fresh) << c.name << ", " << NameOf(form) << ", read again";
+        }
+    }
+}
+
+TEST(SysfsSourceTest, HoldsAFewDescriptorsWhateverTheFolderDoes)
+{
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    {
+        SupplyTree tree(Form::Uevent);
+        host::SysfsPowerSource source(tree.Root());
+        for (int i = 0; i < 200; i++) {
+            // Supplies come and go, and the folder grows past what is held.
+            tree.Add("BAT" + std::to_string(i % 30), {{"type", "Battery"}, {"capacity", "50"}});
+            if (i % 7 == 0)
+                fs::remove_all(tree.Root() / ("BAT" + std::to_string((i + 15) % 30)));
+            EXPECT_EQ(source.Read().batteryLifePercent, 50);
+        }
+        EXPECT_LE(openDescriptors() - before, static_cast<long>(host::SysfsPowerSource::kMaxHeld) + 1)
+            << "the folder and at most one uevent file a held entry";
+    }
+    EXPECT_EQ(openDescriptors(), before) << "every descriptor closed with the source";
+}
+
 // A uevent file is read by its lines of POWER_SUPPLY_KEY=VALUE, each value
 // held to the rules of the attribute's own file; one that is no readable
 // file of at most a page is as good as none, and the attribute files speak.
