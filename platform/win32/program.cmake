@@ -2,8 +2,14 @@
 # resource script compiled by windres into a COFF object linked into the
 # image (where desktop Windows' own resource calls find it), the runtime
 # linked statically, and the image signed with Authenticode:
-#   build-windows/unsigned/pellworth.exe   as linked
-#   build-windows/pellworth.exe            signed (target pellworth)
+#   build-windows/unsigned/pellworth.exe   as linked, with debug information
+#   build-windows/pellworth.exe.debug      that debug information alone, kept
+#                                          beside the build (gdb finds it by
+#                                          the image's .gnu_debuglink)
+#   build-windows/stripped/pellworth.exe   stripped (a sixth of the size)
+#   build-windows/pellworth.exe            that, signed (target pellworth):
+#                                          the image the tests run and the
+#                                          zip and the installer ship
 #
 # Signing settings (cache variables):
 #   PELLWORTH_SIGN_CERT, PELLWORTH_SIGN_KEY  a code-signing certificate and
@@ -81,15 +87,47 @@ else()
     VERBATIM)
 endif()
 
-set(pellworth_signed ${PROJECT_BINARY_DIR}/pellworth.exe)
+# The same certificate signs the installer (packaging/), so the signing
+# command is kept where any folder of the build can use it:
+#   pellworth_add_signing_command(IN OUT DEPENDS... ) signs IN into OUT.
+set_property(GLOBAL PROPERTY pellworth_signing
+             "${pellworth_sign_cert};${pellworth_sign_key};${pellworth_sign_password_env}")
+function(pellworth_add_signing_command in out)
+  get_property(signing GLOBAL PROPERTY pellworth_signing)
+  list(GET signing 0 cert)
+  list(GET signing 1 key)
+  list(LENGTH signing count)
+  set(password_env "")
+  if(count GREATER 2)
+    list(GET signing 2 password_env)
+  endif()
+  get_filename_component(name ${out} NAME)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${PELLWORTH_BASH} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
+      --osslsigncode ${PELLWORTH_OSSLSIGNCODE}
+      --cert ${cert} --key ${key}
+      --password-env "${password_env}"
+      --in ${in} --out ${out}
+    DEPENDS ${in} ${ARGN} ${cert} ${key} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
+    COMMENT "Signing ${name}"
+    VERBATIM)
+endfunction()
+
+# Stripped as a distribution strips a program, its debug information kept
+# apart rather than shipped.
+set(pellworth_debug ${PROJECT_BINARY_DIR}/pellworth.exe.debug)
+set(pellworth_stripped ${PROJECT_BINARY_DIR}/stripped/pellworth.exe)
 add_custom_command(
-  OUTPUT ${pellworth_signed}
-  COMMAND ${PELLWORTH_BASH} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
-    --osslsigncode ${PELLWORTH_OSSLSIGNCODE}
-    --cert ${pellworth_sign_cert} --key ${pellworth_sign_key}
-    --password-env "${pellworth_sign_password_env}"
-    --in $<TARGET_FILE:pellworth_unsigned> --out ${pellworth_signed}
-  DEPENDS pellworth_unsigned ${pellworth_sign_cert} ${pellworth_sign_key} ${PROJECT_SOURCE_DIR}/scripts/sign-windows
-  COMMENT "Signing pellworth.exe"
+  OUTPUT ${pellworth_stripped} ${pellworth_debug}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/stripped
+  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:pellworth_unsigned> ${pellworth_debug}
+  COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${pellworth_debug}
+    $<TARGET_FILE:pellworth_unsigned> ${pellworth_stripped}
+  DEPENDS pellworth_unsigned
+  COMMENT "Stripping pellworth.exe, its debug information into pellworth.exe.debug"
   VERBATIM)
+
+set(pellworth_signed ${PROJECT_BINARY_DIR}/pellworth.exe)
+pellworth_add_signing_command(${pellworth_stripped} ${pellworth_signed})
 add_custom_target(pellworth ALL DEPENDS ${pellworth_signed})

@@ -11,6 +11,10 @@
 //   pellworth_wine_tests --generate SHAPE SEED
 //       prints the device script of power readings and actions generated
 //       for the shape (mixed, no-battery, no-mains) and seed
+//   pellworth_wine_tests --installed SHORTCUT HOST_REPORTS
+//       starts the program the shortcut points to, as the Start menu would,
+//       holds its first report against the first of HOST_REPORTS (as
+//       above) and closes it
 //   pellworth_wine_tests --play PROGRAM SHAPE SEED HOST_REPORTS SUPPLY_FOLDER
 //       plays that script against PROGRAM, writing each reading into
 //       SUPPLY_FOLDER (mounted over the kernel's power-supply folder), and
@@ -24,6 +28,7 @@
 #include "power_script.h"
 #include "program_window.h"
 #include "script_session.h"
+#include "shortcut.h"
 #include "user_input.h"
 #include "window_capture.h"
 
@@ -94,6 +99,16 @@ public:
         SoftKeyBar();
         Commands();
         SecondCopy();
+        Close();
+    }
+
+    // An installed copy: that it starts, shows the host's first report and
+    // closes; the rest is the same program as Run's.
+    void RunFirstReport()
+    {
+        if (!Start())
+            return;
+        FirstReport();
         Close();
     }
 
@@ -358,6 +373,24 @@ private:
     HWND leftKey_ = nullptr;
 };
 
+int RunInstalled(const std::wstring& shortcut, const std::wstring& hostReports)
+{
+    CheckLog log;
+    std::string problem;
+    const std::optional<std::wstring> target = ShortcutTarget(shortcut, &problem);
+    const bool found = target && GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (log.Record(found, "the shortcut points to a program that exists",
+                   target ? "it points to " + Narrow(*target) : problem)) {
+        std::printf("the shortcut points to %s\n", Narrow(*target).c_str());
+        const std::optional<std::vector<std::wstring>> reports =
+            ReadHostReports(hostReports, kHostReportCount, &problem);
+        if (log.Record(reports.has_value(), "the host reports are read", problem))
+            Session(log, *target, *reports).RunFirstReport();
+    }
+    log.PrintSummary();
+    return log.Failed() == 0 ? 0 : 1;
+}
+
 int PrintPower()
 {
     SYSTEM_POWER_STATUS status{};
@@ -433,10 +466,13 @@ int wmain(int argc, wchar_t** argv)
         return PrintScript(argv[2], argv[3]);
     if (argc == 7 && mode == L"--play")
         return PlayScript(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (argc == 4 && mode == L"--installed")
+        return RunInstalled(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr, "usage: pellworth_wine_tests --power\n"
                              "       pellworth_wine_tests PROGRAM HOST_REPORTS\n"
                              "       pellworth_wine_tests --generate SHAPE SEED\n"
+                             "       pellworth_wine_tests --installed SHORTCUT HOST_REPORTS\n"
                              "       pellworth_wine_tests --play PROGRAM SHAPE SEED HOST_REPORTS SUPPLY_FOLDER\n");
         return 2;
     }
