@@ -262,10 +262,15 @@ int RefreshStatusRuns(const host::DeviceOptions& options)
         return kNothingRefreshedStatus;
     }
     const size_t count = outcome.reached.size();
-    std::string line = "pellworth: asked " + std::to_string(count) + " status-bar run" + (count == 1 ? "" : "s") +
-                       " for a Refresh (process" + (count == 1 ? "" : "es");
-    for (pid_t pid : outcome.reached)
-        line += " " + std::to_string(pid);
+    // Appended piece by piece: GCC 12 at -O3 with _FORTIFY_SOURCE takes a
+    // chain of operator+ on literals for an overlapping copy (-Wrestrict).
+    std::string line = "pellworth: asked ";
+    line += std::to_string(count);
+    line += count == 1 ? " status-bar run for a Refresh (process" : " status-bar runs for a Refresh (processes";
+    for (pid_t pid : outcome.reached) {
+        line += ' ';
+        line += std::to_string(pid);
+    }
     host::StandardOutput().Write(line + ")\n");
     return 0;
 }
