@@ -35,6 +35,9 @@ namespace {
 constexpr int kDeviceErrorStatus = 2;
 // The run was ended because its output could not be written.
 constexpr int kOutputErrorStatus = 3;
+// A running copy was found but did not answer: nothing runs, nothing came
+// to the front.
+constexpr int kNoAnswerStatus = 4;
 // --device-refresh found no status-bar run to ask.
 constexpr int kNothingRefreshedStatus = 1;
 // Where each logged-in user's runtime folder is, for --device-all-users.
@@ -89,12 +92,46 @@ bool ScriptSetsPower(const host::DeviceScript& script)
 }
 
 // Runs the program with the device waiting on `events` whenever it is idle.
+// A start whose look-up found a copy that ended before it answered starts
+// again, as if it had not found it: it created nothing meanwhile.
 int RunWith(host::EventSource& events, HINSTANCE instance, host::DeviceOptions& options)
 {
     host::Device().SetEvents(&events);
-    int exitCode = WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+    int exitCode = 0;
+    for (int start = 0; start < 3; ++start) {
+        exitCode = WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+        std::optional<host::HandOverAttempt> handOver = host::LastHandOver();
+        if (!handOver || handOver->atCreation ||
+            handOver->outcome.result != host::InstanceRegistry::HandOver::Result::Gone)
+            break;
+        Tell("pellworth: device: the running copy (process " + std::to_string(handOver->pid) +
+             ") ended before it answered; this start runs in its place\n");
+        host::StartAgain();
+    }
     host::Device().SetEvents(nullptr);
     return exitCode;
+}
+
+// A start that found a running copy that never answered says so, naming it,
+// and ends with kNoAnswerStatus; nothing else happened. Nothing is said and
+// the status is left as it was otherwise.
+int TellOfFailedHandOver(int exitCode)
+{
+    std::optional<host::HandOverAttempt> handOver = host::LastHandOver();
+    if (!handOver || handOver->outcome)
+        return exitCode;
+    const std::string copy = "the running copy (process " + std::to_string(handOver->pid) + ")";
+    const int error = handOver->outcome.error;
+    std::string what;
+    if (handOver->outcome.result == host::InstanceRegistry::HandOver::Result::Gone)
+        what = copy + " ended before it answered, each time this start looked";
+    else if (error)
+        what = copy + " cannot be reached (" + std::strerror(error) + ")";
+    else
+        what = copy + " did not answer within " +
+               std::to_string(host::InstanceRegistry::kRequestPatience.count() / 1000) + " s (it may be stopped)";
+    Tell("pellworth: device: " + what + "; this start ends here without running\n");
+    return kNoAnswerStatus;
 }
 
 // The script, read and parsed whole before the device starts: a bad one is
@@ -149,6 +186,8 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
         Tell(message + "\n");
         return kOutputErrorStatus;
     }
+    if (host::LastHandOver() && !host::CopyAskedToFront())
+        return TellOfFailedHandOver(exitCode);
     if (host::CopyAskedToFront())
         TellOfHandOver("the rest of the script was not played");
     else if (auto line = player.UnplayedLine())
@@ -349,8 +388,10 @@ int main(int argc, char** argv)
         exitCode = RunInTerminal(instance, options, kernel);
     else
         exitCode = RunHeadless(instance, options, kernel);
-    if (!script)
+    if (!script) {
         TellOfHandOver("this start ends here");
+        exitCode = TellOfFailedHandOver(exitCode);
+    }
     host::CloseCopiesRegistry();
     return exitCode;
 }

@@ -223,6 +223,10 @@ pid_t Bystander(const std::vector<std::string>& words)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, ended whole; nothing of the test's output held.
+        setpgid(0, 0);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
         std::vector<std::string> args{"/bin/sh", "-c", "sleep 60; :"};
         args.insert(args.end(), words.begin(), words.end());
         std::vector<char*> argv;
@@ -408,8 +412,8 @@ TEST_F(StatusBarTest, DeviceRefreshReachesEveryStatusRunAndNoOtherProcess)
     EXPECT_EQ(wrapped.NextLine(), "16h:15m");
     EXPECT_TRUE(StillRunning(words)) << "a process with the words in its command line";
     EXPECT_TRUE(StillRunning(named)) << "a process that a record names but that does not hold it";
-    kill(words, SIGKILL);
-    kill(named, SIGKILL);
+    kill(-words, SIGKILL);
+    kill(-named, SIGKILL);
     waitpid(words, nullptr, 0);
     waitpid(named, nullptr, 0);
     close(forgedFd);

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ constexpr size_t kMaxRequestsTaken = 64;
 // half-written file for a dead copy's leftover.
 constexpr int kPublishAttempts = 4;
 
-enum class FileKind { Channel, Entry, Pending };
+enum class FileKind { Channel, Entry, Pending, Claim };
 
 struct FileName {
     pid_t pid = 0;
@@ -77,6 +78,8 @@ std::string_view Extension(FileKind kind)
         return ".win";
     case FileKind::Pending:
         return ".new";
+    case FileKind::Claim:
+        return ".claim";
     }
     return "";
 }
@@ -84,6 +87,10 @@ std::string_view Extension(FileKind kind)
 std::string Format(const FileName& name)
 {
     std::array<char, 64> text{};
+    if (name.kind == FileKind::Claim) {
+        int length = std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(name.serial));
+        return std::string(text.data(), static_cast<size_t>(std::max(length, 0))) + ".claim";
+    }
     int length = name.kind == FileKind::Channel
                      ? std::snprintf(text.data(), text.size(), "%d-%016llx", static_cast<int>(name.pid),
                                      static_cast<unsigned long long>(name.token))
@@ -122,9 +129,21 @@ std::optional<FileName> ParseFileName(std::string_view text)
         name.kind = FileKind::Entry;
     else if (extension == Extension(FileKind::Pending))
         name.kind = FileKind::Pending;
+    else if (extension == Extension(FileKind::Claim))
+        name.kind = FileKind::Claim;
     else
         return std::nullopt;
     std::string_view body = text.substr(0, dot);
+    // A claim is named by its class and title's hash alone.
+    if (name.kind == FileKind::Claim) {
+        std::optional<uint64_t> hash = body.size() == 16 ? ParseNumber<uint64_t>(body, 16) : std::nullopt;
+        if (!hash)
+            return std::nullopt;
+        name.serial = *hash;
+        if (Format(name) != text)
+            return std::nullopt;
+        return name;
+    }
 
     size_t firstDash = body.find('-');
     if (firstDash == std::string_view::npos)
@@ -274,6 +293,26 @@ char16_t FoldCase(char16_t c)
     return c;
 }
 
+// FNV-1a over the class and title as they compare (folded), the class's
+// length first so that no split of the same units gives the same hash.
+uint64_t IdentityHash(std::u16string_view className, std::u16string_view title)
+{
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&hash](uint64_t unit) {
+        for (int i = 0; i < 2; ++i) {
+            hash ^= (unit >> (8 * i)) & 0xFF;
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    add(className.size() & 0xFFFF);
+    add(className.size() >> 16);
+    for (char16_t unit : className)
+        add(FoldCase(unit));
+    for (char16_t unit : title)
+        add(FoldCase(unit));
+    return hash;
+}
+
 std::string Describe(int error) { return std::strerror(error); }
 
 uint64_t NewToken()
@@ -361,8 +400,11 @@ InstanceRegistry::~InstanceRegistry()
     // they are its parent's, and the parent's locks outlive the child's close.
     if (!InOwner())
         return;
-    for (const auto& [handle, entry] : published_)
+    for (const auto& [handle, entry] : published_) {
+        if (!entry.claimName.empty())
+            RemoveFile(entry.claimName);
         RemoveFile(entry.fileName);
+    }
     if (!channelFileName_.empty())
         RemoveFile(channelFileName_);
 }
@@ -395,6 +437,11 @@ std::string InstanceRegistry::OpenChannel()
         channelFileName_.clear();
         return "cannot bind the request channel: " + Describe(errno);
     }
+    // The umask takes bits from the socket as the kernel makes it (0200
+    // would leave it unwritable even by its owner): the copy's own mode, set
+    // before it publishes anything, so no sender ever meets the other one.
+    if (fchmodat(directory_.Get(), channelFileName_.c_str(), 0600, 0) != 0)
+        return "cannot open the request channel to this user: " + Describe(errno);
     return {};
 }
 
@@ -419,31 +466,34 @@ std::string InstanceRegistry::Problem() const
     return {};
 }
 
-bool InstanceRegistry::Publish(uint64_t handle, std::u16string_view className, std::u16string_view title)
+InstanceRegistry::PublishOutcome InstanceRegistry::Publish(uint64_t handle, std::u16string_view className,
+                                                          std::u16string_view title)
 {
+    PublishOutcome outcome;
     if (!Usable())
-        return false;
+        return outcome;
     auto current = published_.find(handle);
-    if (current != published_.end() && current->second.className == className && current->second.title == title)
-        return true;
-    std::optional<PublishedEntry> entry;
-    if (className.size() <= kMaxClassNameLength && title.size() <= kMaxTitleLength)
-        entry = WriteEntry(handle, className, title);
-    // The new entry is in place before the old one goes, so a copy looking
-    // meanwhile sees the window under one name or the other, never neither.
-    if (current != published_.end()) {
-        RemoveFile(current->second.fileName);
-        published_.erase(current);
+    if (current != published_.end() && current->second.className == className && current->second.title == title) {
+        outcome.result = PublishOutcome::Result::Published;
+        return outcome;
     }
+    // A window given new names lets go of its old ones first, claim and all.
+    if (current != published_.end())
+        Withdraw(handle);
+    if (className.size() > kMaxClassNameLength || title.size() > kMaxTitleLength)
+        return outcome;
+    std::optional<PublishedEntry> entry = WriteEntry(handle, className, title, outcome);
     if (!entry)
-        return false;
+        return outcome;
     published_.emplace(handle, std::move(*entry));
-    return true;
+    outcome.result = PublishOutcome::Result::Published;
+    return outcome;
 }
 
 std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uint64_t handle,
                                                                              std::u16string_view className,
-                                                                             std::u16string_view title)
+                                                                             std::u16string_view title,
+                                                                             PublishOutcome& outcome)
 {
     std::string bytes = EncodeEntry(EntryRecord{owner_, token_, handle, std::u16string(className), std::u16string(title)});
     for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
@@ -454,6 +504,7 @@ std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uin
         if (!file) {
             if (errno == EEXIST)
                 continue;
+            outcome.error = errno;
             return std::nullopt;
         }
         // Another copy cleaning up may have taken this file, still unlocked,
@@ -463,18 +514,73 @@ std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uin
             continue;
         }
         if (fchmod(file.Get(), 0600) != 0 || !FileOutput(file.Get()).Write(bytes)) {
+            outcome.error = errno;
+            RemoveFile(pending);
+            return std::nullopt;
+        }
+        std::string claimName;
+        if (!Claim(pending, className, title, claimName, outcome)) {
+            // The pending file was taken away, as above: try anew.
+            if (outcome.result != PublishOutcome::Result::Taken && outcome.error == ENOENT) {
+                outcome.error = 0;
+                continue;
+            }
             RemoveFile(pending);
             return std::nullopt;
         }
         if (renameat(directory_.Get(), pending.c_str(), directory_.Get(), entryName.c_str()) != 0) {
-            if (errno == ENOENT)
+            const int error = errno;
+            if (!claimName.empty())
+                RemoveFile(claimName);
+            if (error == ENOENT)
                 continue;
+            outcome.error = error;
             RemoveFile(pending);
             return std::nullopt;
         }
-        return PublishedEntry{entryName, std::move(file), std::u16string(className), std::u16string(title)};
+        return PublishedEntry{entryName, std::move(file), std::u16string(className), std::u16string(title), claimName};
     }
     return std::nullopt;
+}
+
+bool InstanceRegistry::Claim(const std::string& source, std::u16string_view className, std::u16string_view title,
+                             std::string& claimName, PublishOutcome& outcome)
+{
+    const std::string name = Format(FileName{0, 0, IdentityHash(className, title), FileKind::Claim});
+    for (int attempt = 0; attempt < kPublishAttempts; ++attempt) {
+        if (linkat(directory_.Get(), source.c_str(), directory_.Get(), name.c_str(), 0) == 0) {
+            claimName = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            outcome.error = errno;
+            return false;
+        }
+        // A dead copy's claim is removed on the way, and the link tried again.
+        Fd holder = HeldFile(name);
+        if (!holder)
+            continue;
+        std::optional<std::string> bytes = ReadAtMost(holder.Get(), kMaxEntrySize);
+        std::optional<EntryRecord> record = bytes ? DecodeEntry(*bytes) : std::nullopt;
+        if (!record)
+            continue;
+        // This copy's own: its first window of these names keeps the claim.
+        if (record->token == token_) {
+            claimName.clear();
+            return true;
+        }
+        if (NamesMatch(record->className, className) && NamesMatch(record->title, title)) {
+            outcome.result = PublishOutcome::Result::Taken;
+            outcome.holder = RemoteWindow{record->pid, record->handle, record->token};
+            return false;
+        }
+        // Other names under the same claim: the hash met a collision. The
+        // window is published, only without a claim.
+        claimName.clear();
+        return true;
+    }
+    outcome.error = EEXIST;
+    return false;
 }
 
 void InstanceRegistry::Withdraw(uint64_t handle)
@@ -484,8 +590,24 @@ void InstanceRegistry::Withdraw(uint64_t handle)
     auto entry = published_.find(handle);
     if (entry == published_.end())
         return;
+    const std::string claimName = entry->second.claimName;
+    const std::u16string className = entry->second.className, title = entry->second.title;
+    if (!claimName.empty())
+        RemoveFile(claimName);
     RemoveFile(entry->second.fileName);
     published_.erase(entry);
+    if (claimName.empty())
+        return;
+    // Another window of this copy with the same names takes the claim over.
+    for (auto& [other, published] : published_) {
+        if (!NamesMatch(published.className, className) || !NamesMatch(published.title, title))
+            continue;
+        PublishOutcome ignored;
+        std::string taken;
+        if (Claim(published.fileName, published.className, published.title, taken, ignored))
+            published.claimName = taken;
+        break;
+    }
 }
 
 void InstanceRegistry::RemoveFile(const std::string& fileName) const
@@ -591,6 +713,12 @@ std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className
             RemoveIfUnreachable(fileName);
             return false;
         }
+        // A claim only keeps copies from publishing the same names twice;
+        // the entries say what is published. A dead copy's goes.
+        if (name.kind == FileKind::Claim) {
+            HeldFile(fileName);
+            return false;
+        }
         // Once the window is found the rest of the pass only clears away what
         // dead copies left, so that it is all gone after one look.
         Fd file = HeldFile(fileName);
@@ -607,59 +735,140 @@ std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className
     return found;
 }
 
-// A copy stopped (SIGSTOP) never takes its requests in: the sender gives up.
-constexpr time_t kRequestPatienceSeconds = 2;
-
-bool InstanceRegistry::RequestActivation(const RemoteWindow& window) const
+InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window,
+                                                               std::chrono::milliseconds patience) const
 {
+    HandOver outcome;
     if (!problem_.empty() || window.pid <= 0 || window.copyToken == 0)
-        return false;
+        return outcome;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     std::string channelFileName = Format(FileName{window.pid, window.copyToken, 0, FileKind::Channel});
     struct stat status {};
     if (fstatat(directory_.Get(), channelFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISSOCK(status.st_mode) || status.st_uid != geteuid())
-        return false;
+        return outcome;
     std::optional<sockaddr_un> address = SocketAddress(SocketPath(channelFileName));
     Fd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!address || !sender)
-        return false;
-    // Many starts at once can fill the running copy's queue (ten datagrams
-    // by default) faster than it takes them in: wait for room, a little,
-    // rather than lose the request.
-    const timeval patience{kRequestPatienceSeconds, 0};
-    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    int replyEnds[2];
+    if (!address || !sender || pipe2(replyEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        outcome.result = HandOver::Result::NoAnswer;
+        outcome.error = errno;
+        return outcome;
+    }
+    Fd reply(replyEnds[0]);
+    Fd replyToSend(replyEnds[1]);
+
+    // A stopped copy's queue (ten datagrams by default) fills: wait for room
+    // within the patience, rather than lose the request or wait for ever.
+    const auto millis = std::max<long long>(1, patience.count());
+    const timeval sendLimit{static_cast<time_t>(millis / 1000), static_cast<suseconds_t>((millis % 1000) * 1000)};
+    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     std::string request = EncodeRequest(window.handle);
+    iovec bytes{request.data(), request.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_un*>(&*address);
+    message.msg_namelen = sizeof *address;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    cmsghdr* passed = CMSG_FIRSTHDR(&message);
+    passed->cmsg_level = SOL_SOCKET;
+    passed->cmsg_type = SCM_RIGHTS;
+    passed->cmsg_len = CMSG_LEN(sizeof(int));
+    const int sentFd = replyToSend.Get();
+    std::memcpy(CMSG_DATA(passed), &sentFd, sizeof sentFd);
     ssize_t sent;
     do
-        sent = sendto(sender.Get(), request.data(), request.size(), MSG_NOSIGNAL,
-                      AsSocketAddress(*address), sizeof *address);
+        sent = sendmsg(sender.Get(), &message, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(request.size());
+    if (sent != static_cast<ssize_t>(request.size())) {
+        // Nobody has the socket bound any more: the copy is gone.
+        const bool gone = sent < 0 && (errno == ECONNREFUSED || errno == ENOENT);
+        outcome.result = gone ? HandOver::Result::Gone : HandOver::Result::NoAnswer;
+        outcome.error = sent < 0 && (errno != EAGAIN && errno != EWOULDBLOCK) ? errno : 0;
+        return outcome;
+    }
+    // Only the copy holds the pipe's writing end now: should it end before it
+    // answers, the kernel closes that end, queued request and all.
+    replyToSend = Fd();
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd answer{reply.Get(), POLLIN, 0};
+        const int ready = poll(&answer, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            outcome.result = HandOver::Result::NoAnswer;
+            return outcome;
+        }
+        char word = 0;
+        const ssize_t got = read(reply.Get(), &word, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        outcome.result = got == 1 && word == 'Y' ? HandOver::Result::Answered : HandOver::Result::Gone;
+        return outcome;
+    }
+}
+
+void InstanceRegistry::ActivationRequest::Answer(bool broughtForward)
+{
+    if (!reply_)
+        return;
+    const char word = broughtForward ? 'Y' : 'N';
+    // A fresh pipe has room for a byte; a sender that gave up has closed its end.
+    while (write(reply_.Get(), &word, 1) < 0 && errno == EINTR) {
+    }
+    reply_ = FileDescriptor();
 }
 
 int InstanceRegistry::RequestFd() const { return Usable() ? channel_.Get() : -1; }
 
-std::vector<uint64_t> InstanceRegistry::TakeActivationRequests()
+std::vector<InstanceRegistry::ActivationRequest> InstanceRegistry::TakeActivationRequests()
 {
-    std::vector<uint64_t> handles;
+    std::vector<ActivationRequest> requests;
     if (!Usable())
-        return handles;
+        return requests;
     for (size_t taken = 0; taken < kMaxRequestsTaken; ++taken) {
         // One byte more than a request, so that a longer datagram shows.
         std::array<char, kRequestSize + 1> buffer{};
-        ssize_t got = recv(channel_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        iovec bytes{buffer.data(), buffer.size()};
+        // Room for a few descriptors: any beyond the one a request carries
+        // are closed here, and any beyond this room by the kernel.
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(4 * sizeof(int))> control{};
+        msghdr message{};
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        ssize_t got = recvmsg(channel_.Get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             break;
-        std::string_view request(buffer.data(), static_cast<size_t>(got));
-        if (request.size() != kRequestSize || request.substr(0, kRequestMagic.size()) != kRequestMagic)
+        Fd reply;
+        for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+            if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(part) + i * sizeof(int), sizeof fd);
+                Fd received(fd);
+                if (!reply)
+                    reply = std::move(received);
+            }
+        }
+        std::string_view bytesTaken(buffer.data(), static_cast<size_t>(got));
+        if (bytesTaken.size() != kRequestSize || bytesTaken.substr(0, kRequestMagic.size()) != kRequestMagic)
             continue;
-        uint64_t handle = ReadLittleEndian(request, kRequestMagic.size(), 8);
-        if (published_.contains(handle) && std::find(handles.begin(), handles.end(), handle) == handles.end())
-            handles.push_back(handle);
+        uint64_t handle = ReadLittleEndian(bytesTaken, kRequestMagic.size(), 8);
+        ActivationRequest request(handle, std::move(reply));
+        if (published_.contains(handle))
+            requests.push_back(std::move(request));
     }
-    return handles;
+    return requests;
 }
 
 }  // namespace host

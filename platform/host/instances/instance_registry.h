@@ -63,10 +63,23 @@ public:
     std::string Problem() const;
     const std::filesystem::path& Folder() const { return folder_; }
 
-    // Adds the window or updates its names; false if it could not be
-    // published (a name over the limits, an unusable registry, a full disk),
-    // in which case no earlier entry for the handle stays behind.
-    bool Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
+    // What became of a window's publication. Taken: another live copy has
+    // a window of the same class and title published (`holder`); two copies
+    // never both publish one, however their starts interleave. Failed: it
+    // could not be published (a name over the limits, an unusable registry,
+    // a full disk; `error` is the errno, where there is one).
+    struct PublishOutcome {
+        enum class Result { Published, Failed, Taken } result = Result::Failed;
+        RemoteWindow holder;
+        int error = 0;
+        explicit operator bool() const { return result == Result::Published; }
+    };
+
+    // Adds the window or updates its names; if it cannot be published, no
+    // earlier entry for the handle stays behind. The first window of a class
+    // and title in this copy claims that pair, by a link onto one name made
+    // from it, which fails while a live copy holds it.
+    PublishOutcome Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
     void Withdraw(uint64_t handle);
 
     // Starts one at a time, as the phone's shell starts programs: held from
@@ -84,16 +97,46 @@ public:
     // theirs are removed on the way.
     std::optional<RemoteWindow> Find(std::u16string_view className, std::u16string_view title) const;
 
-    // Asks the window's copy to bring it to the front; false if the copy is
-    // gone or cannot be reached. The copy ignores handles it does not publish.
-    bool RequestActivation(const RemoteWindow& window) const;
+    // How a request to bring a window to the front ended. Answered: the copy
+    // brought it forward. Gone: the copy ended, or no longer has the window,
+    // before it answered. NoAnswer: the copy took no request, or gave no
+    // answer, within `patience` (it is stopped, say), or it cannot be
+    // reached (`error`).
+    struct HandOver {
+        enum class Result { Answered, Gone, NoAnswer } result = Result::Gone;
+        int error = 0;
+        explicit operator bool() const { return result == Result::Answered; }
+    };
+    static constexpr std::chrono::milliseconds kRequestPatience{5000};
+
+    // Asks the window's copy to bring it to the front and waits for its
+    // answer, which comes back through a pipe sent with the request.
+    HandOver RequestActivation(const RemoteWindow& window,
+                               std::chrono::milliseconds patience = kRequestPatience) const;
+
+    // A request taken in; answered "not brought forward" if dropped
+    // unanswered.
+    class ActivationRequest {
+    public:
+        ActivationRequest(uint64_t handle, FileDescriptor reply) : handle_(handle), reply_(std::move(reply)) {}
+        ActivationRequest(ActivationRequest&&) noexcept = default;
+        ActivationRequest& operator=(ActivationRequest&&) noexcept = default;
+        ~ActivationRequest() { Answer(false); }
+        uint64_t Handle() const { return handle_; }
+        void Answer(bool broughtForward);
+
+    private:
+        uint64_t handle_;
+        FileDescriptor reply_;
+    };
 
     // Readable when another copy sent a request; -1 without a usable registry.
     int RequestFd() const;
-    // Never blocks. The published handles asked for since the last call, each
-    // once, oldest first. Takes a bounded number of requests a call; if more
-    // are waiting, RequestFd stays readable.
-    std::vector<uint64_t> TakeActivationRequests();
+    // Never blocks. The requests for published handles since the last call,
+    // oldest first (others are answered "no" at once). Takes a bounded
+    // number of requests a call; if more are waiting, RequestFd stays
+    // readable.
+    std::vector<ActivationRequest> TakeActivationRequests();
 
 private:
     using Fd = FileDescriptor;
@@ -103,11 +146,17 @@ private:
         Fd file;  // holds the flock that keeps the entry alive
         std::u16string className;
         std::u16string title;
+        std::string claimName;  // the class and title's claim, if this entry holds it
     };
 
     std::string OpenChannel();
     std::optional<PublishedEntry> WriteEntry(uint64_t handle, std::u16string_view className,
-                                             std::u16string_view title);
+                                             std::u16string_view title, PublishOutcome& outcome);
+    // Links the pending entry onto the class and title's claim; empty
+    // `claimName` when this copy holds it already. False when another copy
+    // holds it (`outcome` says which) or it cannot be linked.
+    bool Claim(const std::string& pending, std::u16string_view className, std::u16string_view title,
+               std::string& claimName, PublishOutcome& outcome);
     void RemoveFile(const std::string& fileName) const;
     // Calls `visit` with the name of each file of other copies in the folder
     // until it returns true; one pass, holding no more than one name.

@@ -6,6 +6,7 @@
 #include "host/windows/window_manager.h"
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ std::unique_ptr<InstanceRegistry> g_registry;
 std::map<uintptr_t, RemoteWindow> g_remoteHandles;
 uintptr_t g_nextRemoteHandle = 0x7E000000;
 
-std::optional<pid_t> g_copyAskedToFront;
+std::optional<HandOverAttempt> g_handOver;
+bool g_toldUnpublished = false;
 uint64_t g_remoteActivations = 0;
 
 // Longer than any start takes, even on a loaded machine; a copy stopped in
@@ -31,13 +33,34 @@ constexpr std::chrono::seconds kStartLockWait{10};
 enum class StartState { NotStarted, Holding, Over };
 StartState g_start = StartState::NotStarted;
 
+// Said once a run: other copies will not find this one.
+void TellIfUnpublished(const InstanceRegistry::PublishOutcome& outcome)
+{
+    if (outcome.result != InstanceRegistry::PublishOutcome::Result::Failed || g_toldUnpublished)
+        return;
+    g_toldUnpublished = true;
+    StandardError().Write("pellworth: device: copies registry " + g_registry->Folder().string() +
+                          ": this copy's window cannot be published" +
+                          (outcome.error ? " (" + std::string(std::strerror(outcome.error)) + ")" : std::string()) +
+                          "; it runs alone, and another start will not find it\n");
+}
+
+HandOverAttempt HandOverTo(const RemoteWindow& window, bool atCreation)
+{
+    // This start is over: the next one need not wait for the answer.
+    EndStart();
+    HandOverAttempt attempt{window.pid, g_registry->RequestActivation(window), atCreation};
+    g_handOver = attempt;
+    return attempt;
+}
+
 void PublishTopLevel(HWND handle, const Window* window)
 {
     if (!g_registry)
         return;
     auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     if (window && !window->destroying && !window->owner) {
-        g_registry->Publish(value, window->windowClass->name, window->text);
+        TellIfUnpublished(g_registry->Publish(value, window->windowClass->name, window->text));
         EndStart();
     } else {
         g_registry->Withdraw(value);
@@ -66,7 +89,8 @@ void CloseCopiesRegistry()
     SetTopLevelObserver(nullptr);
     g_registry.reset();
     g_remoteHandles.clear();
-    g_copyAskedToFront.reset();
+    g_handOver.reset();
+    g_toldUnpublished = false;
     g_remoteActivations = 0;
     g_start = StartState::NotStarted;
 }
@@ -105,13 +129,47 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
 bool RequestRemoteActivation(HWND remote)
 {
     auto it = g_remoteHandles.find(reinterpret_cast<uintptr_t>(remote));
-    if (!g_registry || it == g_remoteHandles.end() || !g_registry->RequestActivation(it->second))
+    if (!g_registry || it == g_remoteHandles.end())
         return false;
-    g_copyAskedToFront = it->second.pid;
-    return true;
+    return static_cast<bool>(HandOverTo(it->second, false).outcome);
 }
 
-std::optional<pid_t> CopyAskedToFront() { return g_copyAskedToFront; }
+bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16string_view title)
+{
+    if (!g_registry)
+        return true;
+    const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+    // A copy that ends before it answers leaves its names free: claimed again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        InstanceRegistry::PublishOutcome outcome = g_registry->Publish(value, className, title);
+        if (outcome.result != InstanceRegistry::PublishOutcome::Result::Taken) {
+            TellIfUnpublished(outcome);
+            EndStart();
+            return true;
+        }
+        if (HandOverTo(outcome.holder, true).outcome.result != InstanceRegistry::HandOver::Result::Gone)
+            return false;
+        g_handOver.reset();
+    }
+    return false;
+}
+
+std::optional<HandOverAttempt> LastHandOver() { return g_handOver; }
+
+std::optional<pid_t> CopyAskedToFront()
+{
+    if (g_handOver && g_handOver->outcome)
+        return g_handOver->pid;
+    return std::nullopt;
+}
+
+void StartAgain()
+{
+    g_handOver.reset();
+    g_remoteHandles.clear();
+    if (g_start == StartState::Over)
+        g_start = StartState::NotStarted;
+}
 
 uint64_t RemoteActivations() { return g_remoteActivations; }
 
@@ -121,13 +179,14 @@ void HandleRemoteRequests()
 {
     if (!g_registry)
         return;
-    for (uint64_t value : g_registry->TakeActivationRequests()) {
-        auto handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    for (InstanceRegistry::ActivationRequest& request : g_registry->TakeActivationRequests()) {
+        auto handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(request.Handle()));
         const Window* window = Windows().Find(handle);
         // Only a published top-level window of ours may be asked for.
         if (window && !window->parent && !window->owner) {
             BringToFront(handle);
             g_remoteActivations++;
+            request.Answer(true);
         }
     }
 }

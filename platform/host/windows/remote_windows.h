@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device.h"
+#include "host/instances/instance_registry.h"
 
 #include <sys/types.h>
 
@@ -30,11 +31,33 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title);
 // program waits for the first time without one (it failed, or it shows an
 // error box). Lets the next copy's start go ahead; later calls do nothing.
 void EndStart();
+// Asks the other copy to bring its window to the front and waits for its
+// answer (this start is over then, so the next start need not wait too).
 bool RequestRemoteActivation(HWND remote);
 
-// The process id of the last copy that this one asked to come to the front,
-// if it asked any: what a start that handed over tells the person.
+// A new top-level window is published as it is made, before its window
+// procedure sees a message, so that another copy finds it from its creation
+// on, as on the device. False when another running copy has a window of the
+// same class and title published: this start was held up past the start
+// lock's limit and that copy ran meanwhile. The device then asks that copy to
+// come to the front, as the look-up would have, and the window is not made.
+bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16string_view title);
+
+// The last hand-over of this start to a running copy, if it tried one.
+struct HandOverAttempt {
+    pid_t pid = 0;
+    InstanceRegistry::HandOver outcome;
+    bool atCreation = false;  // the copy published its window while this one was being made
+};
+std::optional<HandOverAttempt> LastHandOver();
+
+// The process id of the copy that this one brought to the front, if it did:
+// what a start that handed over tells the person.
 std::optional<pid_t> CopyAskedToFront();
+
+// The start is made again from the look-up on: the copy it found ended
+// before it answered.
+void StartAgain();
 
 // The descriptor that becomes readable when another copy asks for one of our
 // windows (-1 without a registry), and the handler that then brings the

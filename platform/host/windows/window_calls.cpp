@@ -2,6 +2,7 @@
 // window tree, geometry, text and the default window procedure, over the
 // process's record of windows. Each call goes into the device's call record
 // (host/device/call_record.h) and is then served by its Serve... function.
+#include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
 #include "host/device/call_record.h"
@@ -210,19 +211,38 @@ HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindow
     create.lpszClass = lpClassName;
     create.dwExStyle = dwExStyle;
 
+    // Found by other copies from here on, before its window procedure runs:
+    // a second start meets it even while its creation shows an error box.
+    const bool published = !child && !added.owner;
+    if (published) {
+        const bool named = lpWindowName && !IS_INTRESOURCE(lpWindowName);
+        if (!host::PublishNewTopLevel(handle, windowClass->name, named ? ViewOf(lpWindowName) : std::u16string_view())) {
+            windows.Remove(handle);
+            host::NotifyTopLevelChanged(handle);
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return NULL;
+        }
+    }
     if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         SendNcDestroyAndRemove(handle);
+        if (published)
+            host::NotifyTopLevelChanged(handle);
         return NULL;
     }
     // Only -1 from WM_CREATE refuses the window; it then gets WM_NCDESTROY
     // but no WM_DESTROY, as on Win32.
     if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         SendNcDestroyAndRemove(handle);
+        if (published)
+            host::NotifyTopLevelChanged(handle);
         return NULL;
     }
     Window* created = windows.Find(handle);
-    if (!created)
+    if (!created) {
+        if (published)
+            host::NotifyTopLevelChanged(handle);
         return NULL;  // destroyed itself during creation
+    }
     if (!child)
         host::NotifyTopLevelChanged(handle);
     if (dwStyle & WS_VISIBLE)

@@ -500,7 +500,7 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
         pollfd request{registry.RequestFd(), POLLIN, 0};
         bool quiet = poll(&request, 1, 0) == 0 && registry.TakeActivationRequests().empty();
         link.Send(quiet ? "ready" : "requests before any was sent");
-        std::vector<uint64_t> asked;
+        std::vector<InstanceRegistry::ActivationRequest> asked;
         while (asked.empty()) {
             if (poll(&request, 1, kReplyTimeoutMs) != 1) {
                 link.Send("no request came");
@@ -509,9 +509,12 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
             asked = registry.TakeActivationRequests();
         }
         std::string reply = "asked for";
-        for (uint64_t handle : asked)
+        for (InstanceRegistry::ActivationRequest& asking : asked) {
+            const uint64_t handle = asking.Handle();
+            asking.Answer(true);
             // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
             reply.append(" ").append(Hex(handle));
+        }
         link.Send(reply);
         link.Receive(-1);
         return 0;
@@ -522,9 +525,10 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
     ASSERT_TRUE(finder.Usable()) << finder.Problem();
     std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
     ASSERT_TRUE(window);
-    // A handle the copy does not publish is sent, but the copy drops it.
-    EXPECT_TRUE(finder.RequestActivation(RemoteWindow{window->pid, 0xBAD0, window->copyToken}));
-    EXPECT_TRUE(finder.RequestActivation(*window));
+    // A handle the copy does not publish is answered "no" at once.
+    EXPECT_EQ(finder.RequestActivation(RemoteWindow{window->pid, 0xBAD0, window->copyToken}).result,
+              InstanceRegistry::HandOver::Result::Gone);
+    EXPECT_TRUE(finder.RequestActivation(*window)) << "answered once brought forward";
     EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "asked for " + Hex(kMainWindow));
 
     EXPECT_FALSE(finder.RequestActivation(RemoteWindow{window->pid, kMainWindow, window->copyToken + 1}))
@@ -554,7 +558,7 @@ TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
         fs::path folder = base_ / ("umask" + std::to_string(mask));
         mode_t previous = umask(mask);
         InstanceRegistry registry(folder);
-        bool published = registry.Publish(kMainWindow, kClass, kTitle);
+        bool published = static_cast<bool>(registry.Publish(kMainWindow, kClass, kTitle));
         umask(previous);
         struct stat status {};
         ASSERT_EQ(lstat(folder.c_str(), &status), 0) << "umask " << mask;
