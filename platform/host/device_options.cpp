@@ -268,10 +268,13 @@ Options (each value may also be written as --option=VALUE):
   --version               print the program's name and version and exit
 
 A start that finds a copy running in its registry brings that copy to the
-front, says so on standard error and ends with 0. Without a terminal and
+front, says so on standard error and ends with 0; if that copy does not
+answer within 5 s, the start names it and ends with 4. Without a terminal and
 without a script the program runs unseen until it is stopped, and says so.
-Exit status: the program's own (0), or 2 when the device cannot start
-(a bad option, an unreadable or bad script, an unusable --device-registry).
+Exit status: the program's own (0); 1 when --device-refresh reached no run;
+2 when the device cannot start (a bad option, an unreadable or bad script, an
+unusable --device-registry); 3 when a script's output cannot be written; 4
+when a running copy did not answer.
 
 The device script has one event a line. Blank lines and lines whose first
 character is # are ignored; words are separated by spaces or tabs.

@@ -6,6 +6,10 @@
 //   <pid>-<token>.sock           a copy's request channel (datagram socket)
 //   <pid>-<token>-<serial>.win   one published window, flocked by its copy
 //   <pid>-<token>-<serial>.new   an entry being written, flocked likewise
+//   <hash>.claim                 a hard link to the entry of the first window
+//                                of a class and title (hash: 16 hex digits
+//                                of the folded names); linking fails while it
+//                                exists, so one live copy at a time holds it
 // An entry file holds, little-endian: the magic "PWCOPY1\n", pid (8 bytes),
 // token (8), handle (8), class length and title length in UTF-16 units
 // (4 each), then the class and the title in UTF-16. UTF-16 keeps any title,

@@ -8,6 +8,10 @@
 // dies, however it dies, the kernel drops the lock and the socket, so its
 // leftovers read as stale (whatever process now has its pid) and the next
 // copy that looks removes them.
+//
+// A request to bring a window to the front carries one end of a pipe, on
+// which the copy answers once it has: a copy that dies with the request
+// queued closes that end without a word, one that is stopped stays silent.
 #pragma once
 
 #include "host/device/file_descriptor.h"
