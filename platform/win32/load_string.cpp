@@ -6,8 +6,11 @@
 // into it. Rather than pinning the image low (which would mean giving up
 // address randomisation and still trusting the loader), the layer copies the
 // module's string tables once into read-only memory that it allocates below
-// 2^31: each entry with its length word before it, as on the device, and a NUL
-// after it even where the image has none.
+// 2^31, block by block as the image holds them: each of a block's sixteen
+// entries as its length word and that many units, an absent one as a length
+// of 0, and nothing added. As on the device, an entry compiled with its own
+// "\0" reads as a NUL-terminated string, and one compiled without reads on
+// into the entries after it.
 #include "desktop_services.h"
 #include "low_memory.h"
 
@@ -52,12 +55,12 @@ public:
                 // the system picks for the thread, with its length.
                 const WCHAR* text = nullptr;
                 const int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
-                if (length <= 0 || !text)
+                const bool present = length > 0 && text;
+                units.push_back(static_cast<WCHAR>(present ? length : 0));
+                if (!present)
                     continue;
-                units.push_back(static_cast<WCHAR>(length));
                 offsets[id] = units.size();
                 units.insert(units.end(), text, text + length);
-                units.push_back(L'\0');
             }
         }
         if (units.empty())

@@ -37,7 +37,10 @@ void LoadStringForms(CheckLog& log)
         UINT id;
         const wchar_t* text;  // null: no such string
     };
-    const Case cases[] = {{1, L"Refresh"}, {2, L"NoTerminator"}, {17, L"Second block"}, {3, nullptr}, {40000, nullptr}};
+    // An entry without its own "\0" reads on into the next one's length word
+    // and text, as the device's table does.
+    const Case cases[] = {{1, L"Refresh"},      {2, L"NoTerminator\x0005Next"}, {3, L"Next"},
+                          {17, L"Second block"}, {4, nullptr},                   {40000, nullptr}};
     for (const Case& c : cases) {
         SetLastError(0);
         const int result = DeviceLoadStringW(Module(), c.id, nullptr, 0);
