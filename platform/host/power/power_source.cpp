@@ -80,6 +80,14 @@ std::string FixedPowerReading::Describe() const
 void SetPowerSource(std::unique_ptr<PowerSource> source)
 {
     CurrentSourceSlot() = std::move(source);
+    // A new source has not been read yet: nothing of the old one is kept.
+    CachedPowerReading().reset();
+}
+
+std::optional<PowerReading>& CachedPowerReading()
+{
+    static std::optional<PowerReading> cached;
+    return cached;
 }
 
 PowerSource* CurrentPowerSource()

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -61,5 +62,10 @@ private:
 // "nothing known".
 void SetPowerSource(std::unique_ptr<PowerSource> source);
 PowerSource* CurrentPowerSource();
+
+// The device's cache of the battery driver's answer: the reading of the last
+// call that asked for fresh values, which a call that does not ask is given.
+// Empty until the first reading of the current source.
+std::optional<PowerReading>& CachedPowerReading();
 
 }  // namespace host

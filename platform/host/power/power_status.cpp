@@ -7,8 +7,6 @@
 namespace {
 BOOL ServeGetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
 {
-    // Every read is fresh, so fUpdate has nothing to choose between.
-    static_cast<void>(fUpdate);
     if (pSystemPowerStatusEx == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -21,8 +19,15 @@ BOOL ServeGetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, B
         return FALSE;
     }
 
-    host::PowerSource* source = host::CurrentPowerSource();
-    const host::PowerReading reading = source ? source->Read() : host::PowerReading{};
+    // With fUpdate the device asks the battery driver afresh; without, it
+    // answers from its cache, which holds what the last fresh call read (the
+    // first call of all reads the driver, as the cache is then empty).
+    std::optional<host::PowerReading>& cached = host::CachedPowerReading();
+    if (fUpdate || !cached) {
+        host::PowerSource* source = host::CurrentPowerSource();
+        cached = source ? source->Read() : host::PowerReading{};
+    }
+    const host::PowerReading reading = *cached;
 
     // Whole-record assignment: reserved bytes come out 0, none left as found.
     SYSTEM_POWER_STATUS_EX record{};

@@ -131,15 +131,35 @@ TEST_F(PowerStatusTest, NullRecordIsAnInvalidParameter)
     }
 }
 
-TEST_F(PowerStatusTest, EachCallSeesTheSourceAsItIsNow)
+TEST_F(PowerStatusTest, ACallWithoutUpdateIsAnsweredFromTheLastFreshReading)
 {
     host::VirtualClock clock;
     host::SetPowerSource(std::make_unique<host::SimulatedBattery>(clock));
-    const BYTE start = Query().BatteryLifePercent;
-    clock.Advance(12 * 60 * 1000);
-    EXPECT_EQ(Query(FALSE).BatteryLifePercent, start - 2);
-    EXPECT_EQ(Query(TRUE).BatteryLifePercent, start - 2);
-    EXPECT_EQ(Query().ACLineStatus, AC_LINE_OFFLINE);
+    // Steps in turn: minutes passed, fUpdate, the level's fall from the start
+    // that the call reports.
+    struct Step {
+        uint64_t minutes;
+        BOOL update;
+        int fallen;
+    };
+    const Step steps[] = {
+        {0, FALSE, 0},   // nothing cached yet: the first call reads the driver
+        {12, FALSE, 0},  // the cache, though the battery has moved on
+        {0, TRUE, 2},    // fresh, and kept
+        {12, FALSE, 2},
+        {0, 2, 4},       // any non-zero fUpdate asks afresh
+        {0, FALSE, 4},
+    };
+    int start = -1;
+    for (const Step& step : steps) {
+        clock.Advance(step.minutes * 60 * 1000);
+        const SYSTEM_POWER_STATUS_EX record = Query(step.update);
+        if (start < 0)
+            start = record.BatteryLifePercent;
+        EXPECT_EQ(start - record.BatteryLifePercent, step.fallen)
+            << "after " << clock.NowMs() / 60000 << " minutes, fUpdate " << step.update;
+        EXPECT_EQ(record.ACLineStatus, AC_LINE_OFFLINE);
+    }
 }
 
 TEST_F(PowerStatusTest, ReplacingTheSourceTakesEffectAtOnce)
