@@ -15,6 +15,9 @@ void ActivateWindow(HWND handle)
         SendMessageW(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
     windows.active = handle;
     windows.activations++;
+    if (const Window* activated = windows.Find(handle))
+        if (Window* owner = windows.Find(activated->owner))
+            owner->lastActivePopup = handle;
     if (handle && windows.Find(handle))
         SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous == handle ? nullptr : previous));
 }
@@ -29,6 +32,30 @@ void BringToFront(HWND handle)
     if (windows.active == handle)
         ActivateWindow(nullptr);
     ActivateWindow(handle);
+}
+
+HWND LastActivePopup(HWND owner)
+{
+    WindowManager& windows = Windows();
+    const Window* window = windows.Find(owner);
+    if (!window)
+        return nullptr;
+    const Window* popup = windows.Find(window->lastActivePopup);
+    if (popup && popup->owner == owner && !popup->destroying && (popup->style & WS_VISIBLE) && popup->enabled)
+        return popup->handle;
+    return owner;
+}
+
+void RestoreToFront(HWND handle)
+{
+    Window* window = Windows().Find(handle);
+    if (!window)
+        return;
+    if (!(window->style & WS_VISIBLE)) {
+        window->style |= WS_VISIBLE;
+        window->needsPaint = true;
+    }
+    BringToFront(LastActivePopup(handle));
 }
 
 }  // namespace host

@@ -16,4 +16,13 @@ void ActivateWindow(HWND handle);
 // the front and is activated again, even if it was the active window.
 void BringToFront(HWND handle);
 
+// The owned pop-up of `owner` that was active last, if it is still there,
+// visible and enabled; else `owner` itself.
+HWND LastActivePopup(HWND owner);
+
+// What SetForegroundWindow with the handle's low bit set asks of the device:
+// the window is restored (shown again if it was hidden) and its last active
+// pop-up, if any, comes to the front in its place.
+void RestoreToFront(HWND handle);
+
 }  // namespace host

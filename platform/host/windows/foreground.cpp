@@ -1,7 +1,7 @@
 // SetForegroundWindow: a window of this process comes to the front; a handle
 // that stands for another copy's window becomes a request to that copy.
-#include "host/windows/activation.h"
 #include "host/device/call_record.h"
+#include "host/windows/activation.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
@@ -12,9 +12,16 @@ BOOL ServeSetForegroundWindow(HWND hWnd)
 {
     // The device takes the handle with its lowest bit set to mean "and
     // restore its last active pop-up"; handles are even, so the bit is free.
+    const bool restore = (reinterpret_cast<ULONG_PTR>(hWnd) & 1) != 0;
     HWND window = reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(hWnd) & ~ULONG_PTR{1});
     if (Windows().Find(window)) {
-        host::BringToFront(Windows().TopLevelOf(window));
+        // Without the bit only the window itself comes forward, even while
+        // a box of its own is up (which then keeps waiting behind it).
+        HWND top = Windows().TopLevelOf(window);
+        if (restore)
+            host::RestoreToFront(top);
+        else
+            host::BringToFront(top);
         return TRUE;
     }
     if (host::RequestRemoteActivation(window))

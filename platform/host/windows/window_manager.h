@@ -32,6 +32,7 @@ struct Window {
     RECT rect{};           // in the parent's client coordinates; screen cells for top-level windows
     HWND parent = nullptr; // children only
     HWND owner = nullptr;  // owned pop-ups only (the soft-key bar, message boxes)
+    HWND lastActivePopup = nullptr;  // owners only: the owned pop-up that was active last
     std::vector<HWND> children;
     UINT_PTR controlId = 0;
     HINSTANCE instance = nullptr;

@@ -224,6 +224,44 @@ TEST_F(WindowSystem, FocusMovesWithKillThenSetAndActivationKeepsAChildsFocus)
     EXPECT_EQ(GetFocus(), child);
 }
 
+TEST_F(WindowSystem, TheLowBitRestoresTheWindowAndBringsItsLastActivePopUpForward)
+{
+    struct Case {
+        const char* name;
+        bool lowBit;
+        bool hidden;        // the window was hidden before the call
+        bool popupGone;     // its pop-up was destroyed before the call
+        bool popupInFront;  // else the window itself is active after the call
+        bool visibleAfter;
+    };
+    const Case cases[] = {
+        {"with the bit: the pop-up comes forward", true, false, false, true, true},
+        {"without: only the window", false, false, false, false, true},
+        {"with the bit, hidden: shown again", true, true, false, true, true},
+        {"without, hidden: activated but not shown", false, true, false, false, false},
+        {"with the bit, pop-up gone: the window", true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        HWND window = TopLevel(WS_VISIBLE);
+        HWND popup = CreateWindowExW(0, u"Recorder", u"Box", WS_POPUP | WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                                     window, NULL, NULL, NULL);
+        ASSERT_EQ(GetActiveWindow(), popup) << c.name;
+        // Another program came to the front meanwhile.
+        SetActiveWindow(window);
+        if (c.popupGone)
+            DestroyWindow(popup);
+        if (c.hidden)
+            ShowWindow(window, SW_HIDE);
+
+        const auto bits = reinterpret_cast<ULONG_PTR>(window) | (c.lowBit ? 1 : 0);
+        EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(bits))) << c.name;
+        EXPECT_EQ(GetActiveWindow(), c.popupInFront ? popup : window) << c.name;
+        EXPECT_EQ(GetFocus(), c.popupInFront ? popup : window) << c.name << ": the keys go to the window in front";
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, c.visibleAfter) << c.name;
+    }
+}
+
 TEST_F(WindowSystem, FindWindowNeedsClassAndTitleBothIgnoringCase)
 {
     HWND window = TopLevel(WS_VISIBLE, u"Pellworth 0.7");
