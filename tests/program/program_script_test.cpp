@@ -258,7 +258,7 @@ TEST_F(ProgramTest, ACreationFailureShowsTheErrorBoxAndClosesInOrder)
         EXPECT_EQ(run.status, 0) << failure << ": " << run.err;
         EXPECT_EQ(run.out,
                   "message-box: {\"caption\":\"Pellworth cannot start\",\"text\":\"The soft keys or the report view "
-                  "could not be created, so Pellworth will close.\"}\n")
+                  "could not be created, so Pellworth will close.\",\"icon\":\"error\"}\n")
             << failure;
         EXPECT_NE(run.err.find("line 3"), std::string::npos) << failure << ": the unplayed rest is reported: " << run.err;
     }

@@ -49,7 +49,8 @@ BOOL ServeSHCreateMenuBar(SHMENUBARINFO* pmbi)
         }
     }
 
-    HWND bar = host::CreateSoftKeyBar(host::Windows().TopLevelOf(pmbi->hwndParent), std::move(keys));
+    HWND bar = host::CreateSoftKeyBar(host::Windows().TopLevelOf(pmbi->hwndParent), std::move(keys),
+                                      (pmbi->dwFlags & SHCMBF_HIDDEN) != 0);
     if (!bar)
         return FALSE;
     pmbi->hwndMB = bar;

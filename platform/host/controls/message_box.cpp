@@ -30,6 +30,23 @@ OpenBox* BoxOf(HWND box)
 
 }  // namespace
 
+const char* MessageBoxIconKind(UINT type)
+{
+    // The icon is the type's second hex digit, one of four or none.
+    switch (type & 0xF0) {
+    case MB_ICONHAND:
+        return "error";
+    case MB_ICONEXCLAMATION:
+        return "warning";
+    case MB_ICONINFORMATION:
+        return "info";
+    case MB_ICONQUESTION:
+        return "question";
+    default:
+        return nullptr;
+    }
+}
+
 void SetMessageBoxObserver(std::function<void(const MessageBoxInfo&)> observer) { g_observer = std::move(observer); }
 
 const MessageBoxInfo* OpenMessageBox() { return g_boxes.empty() ? nullptr : &g_boxes.back().info; }

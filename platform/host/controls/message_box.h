@@ -27,4 +27,8 @@ const MessageBoxInfo* OpenMessageBox();
 // Dismisses the open box as its OK button would.
 void DismissMessageBox();
 
+// The kind of icon a box's type asks for ("error", "warning", "info",
+// "question"), or null for none, as the screen and the script show it.
+const char* MessageBoxIconKind(UINT type);
+
 }  // namespace host

@@ -12,7 +12,7 @@ namespace {
 std::map<HWND, SoftKeyBar> g_bars;
 }
 
-HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys)
+HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys, bool hidden)
 {
     const ScreenGeometry& screen = Device().screen;
     HWND bar = CreateWindowExW(0, kSoftKeyBarClass, NULL, WS_POPUP, 0, screen.rows - screen.softKeyRows,
@@ -21,7 +21,8 @@ HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys)
         return nullptr;
     g_bars[bar] = SoftKeyBar{owner, std::move(keys)};
     // Shown without taking the activation from its owner.
-    ShowWindow(bar, SW_SHOWNA);
+    if (!hidden)
+        ShowWindow(bar, SW_SHOWNA);
     return bar;
 }
 

@@ -21,8 +21,9 @@ struct SoftKeyBar {
     std::vector<SoftKey> keys;
 };
 
-// Creates the bar window for the owner; null if it could not be made.
-HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys);
+// Creates the bar window for the owner, shown unless `hidden` (the request's
+// SHCMBF_HIDDEN: a hidden bar is not drawn); null if it could not be made.
+HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys, bool hidden = false);
 const SoftKeyBar* FindSoftKeyBar(HWND bar);
 // The bar serving a top-level window, or null.
 HWND SoftKeyBarOf(HWND owner);

@@ -22,7 +22,9 @@ ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerR
     : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
 {
     SetMessageBoxObserver([this](const MessageBoxInfo& info) {
-        Emit("message-box: {\"caption\":" + JsonString(info.caption) + ",\"text\":" + JsonString(info.text) + "}");
+        const char* icon = MessageBoxIconKind(info.type);
+        Emit("message-box: {\"caption\":" + JsonString(info.caption) + ",\"text\":" + JsonString(info.text) +
+             ",\"icon\":" + (icon ? "\"" + std::string(icon) + "\"" : std::string("null")) + "}");
     });
 }
 

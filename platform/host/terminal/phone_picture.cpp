@@ -47,6 +47,12 @@ void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeom
         canvas.Write(top + 1 + static_cast<int>(i), left + 2, lines[i], CellStyle::Plain, width - 4);
     std::u32string ok = U"[ OK ]";
     canvas.Write(top + height - 2, left + (width - static_cast<int>(ok.size())) / 2, ok, CellStyle::Inverse);
+    // The icon's kind, in words, beside the button: the one place a box has
+    // room for it without cutting the caption or the text.
+    if (const char* icon = MessageBoxIconKind(box.type)) {
+        std::u32string kind(icon, icon + std::char_traits<char>::length(icon));
+        canvas.Write(top + height - 2, left + 2, kind, CellStyle::Dim, (width - static_cast<int>(ok.size())) / 2 - 3);
+    }
 }
 
 }  // namespace

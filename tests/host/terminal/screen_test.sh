@@ -74,6 +74,7 @@ check "Esc closes the program with exit code 0" main exits main 0
 start failing --device-power simulated --device-fail view
 check "a failed creation shows the error box" failing shows failing "Pellworth cannot start"
 check "the box holds its text and its button" failing shows failing "[ OK ]"
+check "the box shows its icon's kind" failing shows failing "error"
 tm send-keys -t failing Enter
 check "Enter dismisses the box and the program closes with 0" failing exits failing 0
 
