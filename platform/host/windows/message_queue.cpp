@@ -106,6 +106,13 @@ bool MessageQueue::Peek(MSG& message, HWND filter, UINT first, UINT last, bool r
             quitPending_ = false;
         return true;
     }
+    found = std::find_if(input_.begin(), input_.end(), [&](const MSG& m) { return Matches(m, filter, first, last); });
+    if (found != input_.end()) {
+        message = *found;
+        if (remove)
+            input_.erase(found);
+        return true;
+    }
     MarkDueTimers();
     for (Timer& timer : timers_) {
         if (!timer.pending)
@@ -136,14 +143,23 @@ bool MessageQueue::Idle()
     return !Peek(message, nullptr, 0, 0, false);
 }
 
-void PostKeyDown(UINT virtualKey)
+namespace {
+
+void PostKey(WPARAM key, LPARAM flags)
 {
-    PostMessageW(Windows().focus, WM_KEYDOWN, virtualKey, 1);
+    HWND focus = Windows().focus;
+    if (focus && !Windows().Find(focus))
+        return;
+    Queue().PostInput(MSG{focus, WM_KEYDOWN, key, flags, GetTickCount(), {}});
 }
+
+}  // namespace
+
+void PostKeyDown(UINT virtualKey) { PostKey(virtualKey, 1); }
 
 void PostCharacter(char16_t unit)
 {
-    PostMessageW(Windows().focus, WM_KEYDOWN, VK_PACKET, static_cast<LPARAM>((static_cast<ULONG_PTR>(unit) << 16) | 1));
+    PostKey(VK_PACKET, static_cast<LPARAM>((static_cast<ULONG_PTR>(unit) << 16) | 1));
 }
 
 MessageParameter RecordedLParam(UINT message, LPARAM lParam)

@@ -1,6 +1,9 @@
 // The thread's message queue and its timers. Posted messages come first, in
-// order; then the quit message once nothing else is posted; then the
-// timers that are due, one WM_TIMER each however many periods went by.
+// order; then the quit message once nothing else is posted; then the input
+// from the keyboard, in order; then the timers that are due, one WM_TIMER
+// each however many periods went by. Input waits behind what is posted, as
+// on the device, so the character that TranslateMessage posts for a key is
+// handled before the next key.
 #pragma once
 
 #include "device.h"
@@ -21,6 +24,7 @@ constexpr UINT VK_PACKET = 0xE7;
 class MessageQueue {
 public:
     void Post(const MSG& message) { posted_.push_back(message); }
+    void PostInput(const MSG& message) { input_.push_back(message); }
     void PostQuit(int exitCode);
 
     UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
@@ -47,6 +51,7 @@ private:
     void MarkDueTimers();
 
     std::deque<MSG> posted_;
+    std::deque<MSG> input_;
     std::vector<Timer> timers_;
     bool quitPending_ = false;
     int quitCode_ = 0;
