@@ -2,6 +2,7 @@
 
 #include "host/controls/system_classes.h"
 #include "host/device/host_device.h"
+#include "host/device/stop_signals.h"
 #include "host/power/power_source.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/kernel_wait.h"
@@ -17,6 +18,7 @@ namespace host {
 void PrepareProcess()
 {
     HoldStopSignals();
+    HoldRefreshSignal();
     std::signal(SIGPIPE, SIG_IGN);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)

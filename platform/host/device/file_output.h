@@ -14,17 +14,22 @@ public:
     // The descriptor is not owned: the standard ones stay open.
     explicit FileOutput(int fd) noexcept : fd_(fd) {}
 
-    // Writes all of `text`, going on after an interrupted or short write,
-    // and waiting for room where the descriptor is non-blocking. False if a
-    // write failed; Failure() then says why.
+    // Writes all of `text`, going on after an interrupted or short write.
+    // Where the descriptor has no room (a pipe nobody reads, a terminal
+    // stopped with Ctrl-S) it waits for room in the kernel together with
+    // the stop signals. False if a write failed, and Failure() says why; or
+    // if a stop signal came while it waited, and Stopped() says so.
     bool Write(std::string_view text) noexcept;
 
     // errno of the first write that failed (0 if it gave none), if one did.
     std::optional<int> Failure() const noexcept { return failure_; }
+    // A stop signal came while a write waited for room.
+    bool Stopped() const noexcept { return stopped_; }
 
 private:
     int fd_;
     std::optional<int> failure_;
+    bool stopped_ = false;
 };
 
 // The process's standard output and error.

@@ -130,12 +130,19 @@ void ScriptPlayer::Show()
 
 void ScriptPlayer::Emit(std::string line)
 {
-    if (outputError_)
+    if (outputError_ || out_.Stopped())
         return;
     // One write a line, so that a reader sees each line whole as it comes.
     line += '\n';
     if (out_.Write(line))
         return;
+    if (out_.Stopped()) {
+        // A stop signal came while the line waited for room: the stop
+        // closes the window, as it does between lines.
+        closeSent_ = true;
+        AskMainWindowToClose();
+        return;
+    }
     // A report nobody can read is a run nobody sees: end it in order, as a
     // close would, rather than play on and lose the rest.
     outputError_ = out_.Failure().value_or(0);

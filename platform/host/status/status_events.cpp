@@ -3,27 +3,16 @@
 #include "host/controls/message_box.h"
 #include "host/device/file_output.h"
 #include "host/controls/report_view.h"
-#include "host/controls/soft_key_bar.h"
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
-
-sigset_t RefreshSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    return set;
-}
 
 // Only a pipe's or a socket's reader can go away, and only theirs shows in
 // poll; a file or a terminal stays writable and would wake the wait at once.
@@ -41,27 +30,10 @@ bool ReaderGone(int fd)
 
 }  // namespace
 
-void HoldRefreshSignal()
-{
-    sigset_t set = RefreshSignals();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
 StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
     : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), output_(outputFd),
       watchOutput_(OutputCanClose(outputFd))
 {
-    HoldRefreshSignal();
-    sigset_t set = RefreshSignals();
-    refreshSignalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-}
-
-StatusEvents::~StatusEvents()
-{
-    // SIGUSR1 stays held: one that comes now must not turn the exit code into
-    // a kill.
-    if (refreshSignalFd_ >= 0)
-        close(refreshSignalFd_);
 }
 
 void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
@@ -73,33 +45,21 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
         return;
     }
     // The program is idle: its view holds what it last wrote.
+    const bool wasOpen = outputOpen_;
     WriteLineIfChanged();
+    if (wasOpen && !outputOpen_)
+        return;  // the close just asked for is the program's to handle now, not at the next minute
 
-    int watched[2] = {refreshSignalFd_, -1};
-    size_t count = 1;
-    if (watchOutput_ && outputOpen_)
-        watched[count++] = outputFd_;
-    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(watched, count))) {
-        if (fd == refreshSignalFd_) {
-            TakeRefreshSignals();
-        } else if (fd == outputFd_) {
-            if (ReaderGone(outputFd_))
-                OutputGone();
-            else
-                watchOutput_ = false;  // a socket's peer wrote to us: its going shows at the next write
-        }
+    const int watched = outputFd_;
+    const size_t count = watchOutput_ ? 1 : 0;
+    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(&watched, count))) {
+        if (fd != outputFd_)
+            continue;
+        if (ReaderGone(outputFd_))
+            OutputGone();
+        else
+            watchOutput_ = false;  // a socket's peer wrote to us: its going shows at the next write
     }
-}
-
-void StatusEvents::TakeRefreshSignals()
-{
-    signalfd_siginfo info;
-    bool pressed = false;
-    while (read(refreshSignalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        pressed = true;
-    // Signals that arrive together are one press: one fresh report answers them all.
-    if (pressed)
-        PressSoftKey(0);
 }
 
 void StatusEvents::WriteLineIfChanged()

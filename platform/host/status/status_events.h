@@ -1,8 +1,9 @@
 // A front-end for desktop status bars: the program runs headless on the real
 // clock and a line goes to standard output at start and whenever the report
-// view's text changes. SIGUSR1 presses the left soft key (Refresh); a closed
-// standard output (the bar went away) asks the main window to close, noticed
-// in the same kernel wait that sleeps until the next minute.
+// view's text changes. A closed standard output (the bar went away) asks the
+// main window to close, noticed in the same kernel wait that sleeps until the
+// next minute; so does an output that cannot be written at all, at once.
+// SIGUSR1 (Refresh) is the kernel wait's, as in every run a person sees.
 #pragma once
 
 #include "host/device/device_clock.h"
@@ -15,20 +16,11 @@
 
 namespace host {
 
-// Holds SIGUSR1 back from its default action (ending the process) from now
-// on, for the rest of the process's life: the start-up calls it as soon as it
-// knows the run is for a status bar, so that a refresh asked for while the
-// program starts, or while it closes, is never a kill.
-void HoldRefreshSignal();
-
 class StatusEvents final : public EventSource {
 public:
-    // Takes SIGUSR1 into a descriptor of its own. A write to a closed output
-    // fails rather than killing the process: the start-up ignores SIGPIPE.
+    // A write to a closed output fails rather than killing the process: the
+    // start-up ignores SIGPIPE.
     StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd);
-    ~StatusEvents() override;
-    StatusEvents(const StatusEvents&) = delete;
-    StatusEvents& operator=(const StatusEvents&) = delete;
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
@@ -38,7 +30,6 @@ public:
 private:
     void WriteLineIfChanged();
     void OutputGone();
-    void TakeRefreshSignals();
     void AnswerMessageBox();
 
     KernelWait& kernel_;
@@ -49,7 +40,6 @@ private:
     bool watchOutput_;   // a pipe or socket, whose reader's going shows in poll
     bool outputOpen_ = true;
     bool lineWritten_ = false;
-    int refreshSignalFd_ = -1;
     // Kept from line to line, so that a tick allocates nothing once they have
     // grown to a report's size.
     std::u16string viewText_;

@@ -1,5 +1,6 @@
 #include "host/windows/kernel_wait.h"
 
+#include "host/device/stop_signals.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
@@ -15,13 +16,11 @@ namespace host {
 
 namespace {
 
-sigset_t StopSignals()
+sigset_t RefreshSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGUSR1);
     return set;
 }
 
@@ -42,9 +41,9 @@ void AskMainWindowToClose()
         PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
-void HoldStopSignals()
+void HoldRefreshSignal()
 {
-    sigset_t set = StopSignals();
+    sigset_t set = RefreshSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -52,16 +51,35 @@ KernelWait::KernelWait()
 {
     sigset_t set = StopSignals();
     sigprocmask(SIG_BLOCK, &set, &previousMask_);
-    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    signalFd_ = StopSignalFd();
 }
 
 KernelWait::~KernelWait()
 {
-    if (signalFd_ >= 0)
-        close(signalFd_);
+    if (refreshFd_ >= 0)
+        close(refreshFd_);
     // Where the signals were held before, they stay held: one that comes
     // after the program has ended must not turn its exit code into a kill.
     sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void KernelWait::TakeRefreshSignal(std::function<void()> refresh)
+{
+    HoldRefreshSignal();
+    sigset_t set = RefreshSignals();
+    if (refreshFd_ < 0)
+        refreshFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    refresh_ = std::move(refresh);
+}
+
+void KernelWait::HandleRefreshSignals()
+{
+    signalfd_siginfo info;
+    bool pressed = false;
+    while (read(refreshFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        pressed = true;
+    if (pressed && refresh_)
+        refresh_();
 }
 
 void KernelWait::HandleSignals()
@@ -73,11 +91,13 @@ void KernelWait::HandleSignals()
     }
 }
 
-std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
+std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched,
+                                  int writable)
 {
     // The descriptors polled: held in place for the few a caller watches (the
-    // terminal), so a wait that ends in its timeout allocates nothing.
-    constexpr size_t kOwn = 2;
+    // terminal), so a wait that ends in its timeout allocates nothing. A
+    // descriptor of -1 is passed over by poll.
+    constexpr size_t kOwn = 4;
     std::array<pollfd, kOwn + kInlineWatched> inlineFds;
     std::vector<pollfd> manyFds;
     std::span<pollfd> fds(inlineFds.data(), kOwn + watched.size());
@@ -87,6 +107,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     }
     fds[0] = pollfd{signalFd_, POLLIN, 0};
     fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
+    fds[2] = pollfd{refreshFd_, POLLIN, 0};
+    fds[3] = pollfd{writable, POLLOUT, 0};
     for (size_t i = 0; i < watched.size(); i++)
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
@@ -100,6 +122,10 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
         HandleSignals();
     if (fds[1].revents & (POLLIN | POLLERR | POLLHUP))
         HandleRemoteRequests();
+    if (fds[2].revents & POLLIN)
+        HandleRefreshSignals();
+    if (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))
+        ready.push_back(writable);
     for (size_t i = kOwn; i < fds.size(); i++)
         if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
             ready.push_back(fds[i].fd);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,9 +17,10 @@ namespace host {
 
 class KernelWait {
 public:
-    // Takes SIGTERM, SIGINT and SIGHUP away from their default handlers and
-    // into a descriptor; each asks the main window to close. One that came
-    // while they were held (HoldStopSignals) is taken in at the first wait.
+    // Takes the stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) away from
+    // their default action and into the device's descriptor for them; each
+    // asks the main window to close. One that came while they were held
+    // (HoldStopSignals) is taken in at the first wait.
     KernelWait();
     // Puts back the signal mask that was there before.
     ~KernelWait();
@@ -26,28 +28,39 @@ public:
     KernelWait& operator=(const KernelWait&) = delete;
 
     // Sleeps until a signal, a request from another copy, one of `watched`
-    // becoming readable, or the timeout (none: no limit). Signals and
-    // requests are handled here; the watched descriptors that are readable are
-    // returned for the caller to handle. A wait that ends with nothing ready
-    // allocates nothing while `watched` holds at most kInlineWatched.
+    // becoming readable, `writable` (if not -1) having room, or the timeout
+    // (none: no limit). Signals and requests are handled here; the watched
+    // descriptors that are ready are returned for the caller to handle. A
+    // wait that ends with nothing ready allocates nothing while `watched`
+    // holds at most kInlineWatched.
     static constexpr std::size_t kInlineWatched = 4;
-    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {});
+    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {},
+                          int writable = -1);
+
+    // From now on SIGUSR1 is taken in here too, and calls `refresh` (the
+    // Refresh key, in a run a person sees); signals that come together are
+    // one call. The start-up holds SIGUSR1 from the first, so none that
+    // comes before is lost or kills.
+    void TakeRefreshSignal(std::function<void()> refresh);
 
     // How many stop signals have arrived so far.
     int StopRequests() const { return stopRequests_; }
 
 private:
     void HandleSignals();
+    void HandleRefreshSignals();
 
     int signalFd_ = -1;
+    int refreshFd_ = -1;
+    std::function<void()> refresh_;
     int stopRequests_ = 0;
     sigset_t previousMask_{};
 };
 
-// Holds SIGTERM, SIGINT and SIGHUP back from their default action from now
-// on: the start-up code calls it first, so that a stop signal that comes
-// before the kernel wait exists waits for it instead of killing the process.
-void HoldStopSignals();
+// Holds SIGUSR1 back from its default action (ending the process) from now
+// on, for the process's life: the start-up calls it first, before it knows
+// what kind of run this is.
+void HoldRefreshSignal();
 
 // The window that the system asks to close: the oldest top-level window that
 // no other window owns.

@@ -1,0 +1,31 @@
+// The signals that stop the device: SIGTERM, SIGINT, SIGHUP and SIGQUIT
+// (Ctrl-\ at a terminal). They are held back from their default action for
+// the whole run and taken through one descriptor, so that every wait in the
+// kernel, whatever else it waits for, also wakes for a stop: the kernel wait
+// between messages takes them in and closes the main window; a read or a
+// write that must wait gives up instead of blocking.
+#pragma once
+
+#include <signal.h>
+
+namespace host {
+
+sigset_t StopSignals();
+
+// Holds them from now on: the start-up code calls it first, so that a stop
+// signal that comes before anything waits for them is kept for that wait
+// instead of killing the process.
+void HoldStopSignals();
+
+// Readable while a stop signal is pending; made at the first call and kept
+// for the life of the process. Only the kernel wait reads it; everyone else
+// polls it and leaves the signal for that wait to take in.
+int StopSignalFd();
+
+// Waits in the kernel until `fd` is ready for `events` (POLLIN or POLLOUT)
+// or a stop signal is pending. True once `fd` is ready (it wins when both
+// are); false for a stop. A descriptor that is in error or hung up counts as
+// ready, so that the read or write that follows says why.
+bool WaitReadyOrStopped(int fd, short events);
+
+}  // namespace host
