@@ -56,21 +56,43 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     RealTime now = std::chrono::steady_clock::now();
     Draw(now);
     std::optional<std::chrono::milliseconds> timeout = RealTimeUntil(clock_, deadlineMs);
-    if (litUntil_) {
-        // Rounded up, so the wait does not end just before the light goes out.
-        auto lit = std::chrono::ceil<std::chrono::milliseconds>(*litUntil_ - now);
-        timeout = timeout ? std::min(*timeout, lit) : lit;
+    auto until = [&](RealTime then) {
+        // Rounded up, so the wait does not end just before then.
+        auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(then - now), std::chrono::milliseconds(0));
+        timeout = timeout ? std::min(*timeout, left) : left;
+    };
+    if (litUntil_)
+        until(*litUntil_);
+    if (keysSince_)
+        until(*keysSince_ + kEscapeDelay);
+    const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};
+    const size_t count = screen_.InputEnded() ? 1 : 2;
+    std::span<const int> fds(count == 2 ? watched : watched + 1, count);
+    std::vector<int> ready = kernel_.Wait(timeout, fds, screen_.OutputWaiting() ? screen_.OutputFd() : -1);
+
+    keys_.clear();
+    const bool inputEnded = screen_.InputEnded();
+    for (int fd : ready) {
+        if (fd == screen_.SignalFd())
+            screen_.HandleSignals();
+        else if (fd == screen_.InputFd())
+            screen_.ReadKeys(keys_);
     }
-    const int watched[] = {screen_.InputFd(), screen_.ResizeFd()};
-    // Only what the wait saw is read: a wait that timed out (a tick) reads
-    // nothing, and a resize is a descriptor of its own, not a key.
-    for (int fd : kernel_.Wait(timeout, watched)) {
-        if (fd == screen_.ResizeFd())
-            screen_.TakeResize();
-        else
-            for (const TerminalKey& key : screen_.ReadKeys())
-                Handle(key);
+    if (!inputEnded && screen_.InputEnded())
+        AskMainWindowToClose();  // nobody is at the terminal any more
+    // A sequence begun waits kEscapeDelay for the rest, from its last byte.
+    now = std::chrono::steady_clock::now();
+    bool input = std::find(ready.begin(), ready.end(), screen_.InputFd()) != ready.end();
+    if (!screen_.KeysPending())
+        keysSince_.reset();
+    else if (input)
+        keysSince_ = now;
+    else if (keysSince_ && now >= *keysSince_ + kEscapeDelay) {
+        screen_.ExpireKeys(keys_);
+        keysSince_.reset();
     }
+    for (const TerminalKey& key : keys_)
+        Handle(key);
 }
 
 void TerminalEvents::Handle(const TerminalKey& key)
@@ -112,8 +134,6 @@ void TerminalEvents::Handle(const TerminalKey& key)
         if (simulated_)
             simulated_->AdjustLevel(+1);
         break;
-    case Kind::Resize:
-        break;  // the next drawing repaints everything
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace host {
 
@@ -39,6 +40,9 @@ private:
     uint64_t activationsShown_ = 0;
     uint64_t requestsShown_ = 0;
     std::optional<RealTime> litUntil_;
+    // When the last byte of a key sequence not yet ended came.
+    std::optional<RealTime> keysSince_;
+    std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait
     // Kept from one drawing to the next, with their storage.
     PhonePainter phone_;
     TerminalLayout layout_;

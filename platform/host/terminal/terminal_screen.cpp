@@ -1,13 +1,16 @@
 #include "host/terminal/terminal_screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
-#include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utility>
 
@@ -49,6 +52,37 @@ void AttributesOf(CellStyle style, bool colours, attr_t& attributes, short& pair
     attributes = A_NORMAL;
 }
 
+// The terminal's own signals, taken through a descriptor in the kernel wait
+// rather than by handlers that interrupt whatever runs.
+sigset_t TerminalSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    return set;
+}
+
+// Installed for SIGTSTP, which stays held and so never runs it: curses
+// finds a handler of the program's own and leaves SIGTSTP alone, where it
+// would otherwise put in and take out one of its own around every update.
+void SuspendHeld(int) {}
+
+void SetSuspendAction(void (*action)(int))
+{
+    struct sigaction suspend {};
+    suspend.sa_handler = action;
+    sigemptyset(&suspend.sa_mask);
+    sigaction(SIGTSTP, &suspend, nullptr);
+}
+
+bool Writable(int fd)
+{
+    pollfd output{fd, POLLOUT, 0};
+    return poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0;
+}
+
 }  // namespace
 
 TerminalScreen::TerminalScreen() : private_(new Private)
@@ -64,21 +98,18 @@ TerminalScreen::TerminalScreen() : private_(new Private)
         delete private_;
         throw TerminalError("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
     }
-    // A resize comes through a descriptor the kernel wait watches, not
-    // through curses's handler, which only a getch after every wait would
-    // hear. Held before curses starts, so no resize falls between the two.
-    sigset_t resize;
-    sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &resize, &before);
-    resizeWasHeld_ = sigismember(&before, SIGWINCH) == 1;
-    resizeFd_ = signalfd(-1, &resize, SFD_NONBLOCK | SFD_CLOEXEC);
+    // The terminal's signals come through a descriptor the kernel wait
+    // watches, not through curses's handlers, which only a getch after every
+    // wait would hear. Held before curses starts, so that none falls between
+    // the two, and SIGTSTP given its own action before curses looks at it
+    // (see SuspendHeld).
+    sigset_t signals = TerminalSignals();
+    sigprocmask(SIG_BLOCK, &signals, &signalsBefore_);
+    signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    SetSuspendAction(SuspendHeld);
     auto giveUp = [this] {
-        if (resizeFd_ >= 0)
-            close(resizeFd_);
-        ReleaseResize();
         delete private_;
+        ReleaseSignals();
     };
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     private_->screen = newterm(nullptr, stdout, stdin);
@@ -96,14 +127,14 @@ TerminalScreen::TerminalScreen() : private_(new Private)
         throw TerminalError(std::string("this terminal cannot move its cursor (TERM=") + term +
                             "), so the phone's screen cannot be drawn on it");
     }
-    typed_ = TypedBytes(unicode_);
+    decoder_ = KeyDecoder(unicode_);
     cbreak();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    // Esc closes the program: do not keep it waiting for a sequence.
-    set_escdelay(25);
+    // The keys are read as bytes and decoded here (KeyDecoder), which knows
+    // both forms of the cursor keys; curses' keypad mode would switch the
+    // terminal's form only at its first read of a key.
+    keypad(stdscr, FALSE);
     // An update is written whole, in one write: without this, curses stops
     // between lines to look for typed keys, writing what it has each time.
     // Keys are read at the next wait anyway, and an update is a few cells.
@@ -121,116 +152,118 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     refresh();
 }
 
+namespace {
+
+// Before the terminal is given back (which writes to it), output stopped
+// with Ctrl-S is started again, and what a terminal that reads nothing still
+// holds is dropped, so that giving it back never waits.
+void ReleaseOutput()
+{
+    if (Writable(STDOUT_FILENO))
+        return;
+    // Only turning IXON off starts output that Ctrl-S stopped (TCOON starts
+    // only what TCOOFF stopped); giving the terminal back puts its modes back.
+    termios modes {};
+    if (tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    }
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&output, 1, 100) != 1)
+        tcflush(STDOUT_FILENO, TCOFLUSH);
+}
+
+}  // namespace
+
 TerminalScreen::~TerminalScreen()
 {
+    ReleaseOutput();
     endwin();
     delscreen(private_->screen);
     delete private_;
-    if (resizeFd_ >= 0)
-        close(resizeFd_);
-    ReleaseResize();
+    ReleaseSignals();
 }
 
-void TerminalScreen::ReleaseResize() const
+void TerminalScreen::ReleaseSignals()
 {
-    if (resizeWasHeld_)
-        return;
-    sigset_t resize;
-    sigemptyset(&resize);
-    sigaddset(&resize, SIGWINCH);
-    // One still pending is dropped: nothing is drawn any more.
-    sigprocmask(SIG_UNBLOCK, &resize, nullptr);
-}
-
-void TerminalScreen::TakeResize()
-{
+    // Those still pending are dropped first (nothing is drawn any more, and
+    // a late Ctrl-Z must not stop a program that is ending); then the mask
+    // and SIGTSTP's action are as they were.
     signalfd_siginfo info;
-    bool came = false;
-    while (read(resizeFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        came = true;
-    if (!came)
-        return;
-    struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
-    resized_ = true;
+    while (signalFd_ >= 0 && read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    if (signalFd_ >= 0)
+        close(signalFd_);
+    signalFd_ = -1;
+    SetSuspendAction(SIG_DFL);
+    sigset_t signals = TerminalSignals();
+    sigset_t release;
+    sigemptyset(&release);
+    for (int signal : {SIGWINCH, SIGTSTP, SIGCONT})
+        if (sigismember(&signals, signal) == 1 && sigismember(&signalsBefore_, signal) == 0)
+            sigaddset(&release, signal);
+    sigprocmask(SIG_UNBLOCK, &release, nullptr);
 }
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }
+int TerminalScreen::OutputFd() const { return STDOUT_FILENO; }
 
-std::vector<TerminalKey> TerminalScreen::ReadKeys()
+void TerminalScreen::HandleSignals()
 {
-    using Kind = TerminalKey::Kind;
-    std::vector<TerminalKey> keys;
-    std::vector<char32_t> typed;
-    // Byte by byte rather than through get_wch, which stops at the first
-    // byte that is no character of the locale and loses the rest.
-    auto takeTyped = [&] {
-        for (char32_t c : typed)
-            keys.push_back(TerminalKey{Kind::Character, c});
-        typed.clear();
-    };
-    for (int code = getch(); code != ERR; code = getch()) {
-        if (code >= KEY_MIN) {
-            typed_.Flush(typed);
-            takeTyped();
-            Kind kind;
-            switch (code) {
-            case KEY_F(1): kind = Kind::SoftLeft; break;
-            case KEY_F(2): kind = Kind::SoftRight; break;
-            case KEY_F(5): kind = Kind::Charger; break;
-            case KEY_F(6): kind = Kind::LevelDown; break;
-            case KEY_F(7): kind = Kind::LevelUp; break;
-            case KEY_ENTER: kind = Kind::Enter; break;
-            case KEY_BACKSPACE: kind = Kind::Backspace; break;
-            case KEY_DC: kind = Kind::Delete; break;
-            case KEY_LEFT: kind = Kind::Left; break;
-            case KEY_RIGHT: kind = Kind::Right; break;
-            case KEY_UP: kind = Kind::Up; break;
-            case KEY_DOWN: kind = Kind::Down; break;
-            case KEY_HOME: kind = Kind::Home; break;
-            case KEY_END: kind = Kind::End; break;
-            case KEY_PPAGE: kind = Kind::PageUp; break;
-            case KEY_NPAGE: kind = Kind::PageDown; break;
-            case KEY_RESIZE:
-                kind = Kind::Resize;
-                resized_ = true;
-                break;
-            default:
-                continue;  // a key the phone does not have
-            }
-            keys.push_back(TerminalKey{kind, 0});
-            continue;
-        }
-        if (code >= 0x80) {
-            typed_.Push(static_cast<uint8_t>(code), typed);
-            takeTyped();
-            continue;
-        }
-        typed_.Flush(typed);
-        takeTyped();
-        switch (code) {
-        case 27:  // Esc
-        case 3:   // Ctrl-C, when the terminal passes it on as a key
-            keys.push_back(TerminalKey{Kind::Close, 0});
-            break;
-        case '\r':
-        case '\n':
-            keys.push_back(TerminalKey{Kind::Enter, 0});
-            break;
-        case 8:
-        case 127:
-            keys.push_back(TerminalKey{Kind::Backspace, 0});
-            break;
-        default:
-            if (code >= 0x20)
-                keys.push_back(TerminalKey{Kind::Character, static_cast<char32_t>(code)});
-            break;
-        }
+    signalfd_siginfo info;
+    bool resized = false, suspend = false, continued = false;
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        resized |= info.ssi_signo == SIGWINCH;
+        suspend |= info.ssi_signo == SIGTSTP;
+        continued |= info.ssi_signo == SIGCONT;
     }
-    typed_.Flush(typed);
-    takeTyped();
-    return keys;
+    if (suspend)
+        Suspend();
+    // A terminal that was given back may have changed meanwhile: its size,
+    // and what it shows.
+    if (resized || suspend || continued) {
+        FollowSize();
+        resized_ = true;
+    }
+}
+
+void TerminalScreen::Suspend()
+{
+    // As the shell expects of a program stopped at the terminal: the
+    // terminal's own modes and screen back, then stopped by SIGTSTP itself.
+    ReleaseOutput();
+    endwin();
+    SetSuspendAction(SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    raise(SIGTSTP);
+    // Continued (fg): held again, and the next Show takes the terminal back.
+    sigprocmask(SIG_BLOCK, &suspend, nullptr);
+    SetSuspendAction(SuspendHeld);
+}
+
+void TerminalScreen::FollowSize()
+{
+    winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+}
+
+void TerminalScreen::ReadKeys(std::vector<TerminalKey>& keys)
+{
+    // One read of what is there: the caller knows the input is readable, so
+    // it does not wait. A key's sequence may end in the next read.
+    uint8_t bytes[512];
+    ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (got <= 0) {
+        inputEnded_ = true;  // end of input, or EIO: the terminal hung up
+        return;
+    }
+    decoder_.Push(std::span<const uint8_t>(bytes, static_cast<size_t>(got)), keys);
 }
 
 TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
@@ -300,11 +333,37 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
+bool TerminalScreen::Changed(const PhonePicture& picture, bool full) const
+{
+    if (full || picture.cursor != shown_.cursor)
+        return true;
+    const size_t lines = static_cast<size_t>(std::max(LINES, 0));
+    for (size_t r = 0; r < picture.rows.size(); r++) {
+        const PictureRow& row = picture.rows[r];
+        const PictureRow& shown = shown_.rows[r];
+        if (r < lines ? row.marks != shown.marks || !SameCells(row, shown) : !(row == shown))
+            return true;
+    }
+    return false;
+}
+
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
 {
     bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
     for (size_t r = 0; !full && r < picture.rows.size(); r++)
         full = picture.rows[r].text.size() != shown_.rows[r].text.size();
+    // Held back, not written, while the terminal takes no output: a write
+    // would wait outside the kernel wait, deaf to the stop signals.
+    repaintWaiting_ = repaintWaiting_ || repaint;
+    outputWaiting_ = false;
+    if (!Changed(picture, full || repaintWaiting_))
+        return;
+    if (!Writable(STDOUT_FILENO)) {
+        outputWaiting_ = true;
+        return;
+    }
+    full = full || repaintWaiting_;
+    repaintWaiting_ = false;
     if (full) {
         clearok(curscr, TRUE);
         erase();

@@ -3,23 +3,16 @@
 #pragma once
 
 #include "host/terminal/cell_canvas.h"
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_layout.h"
-#include "host/terminal/typed_bytes.h"
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace host {
-
-// A key as the terminal reports it: a function or cursor key, or a character.
-struct TerminalKey {
-    enum class Kind { Character, SoftLeft, SoftRight, Close, Enter, Backspace, Delete, Left, Right, Up, Down, Home,
-                      End, PageUp, PageDown, Charger, LevelDown, LevelUp, Resize };
-    Kind kind = Kind::Character;
-    char32_t character = 0;
-};
 
 class TerminalError : public std::runtime_error {
 public:
@@ -36,24 +29,39 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     int InputFd() const;
-    // Readable when the terminal has changed size (SIGWINCH, held back from
-    // curses's own handler and taken here): the kernel wait watches it, so
-    // nothing need be read after a wait that timed out.
-    int ResizeFd() const { return resizeFd_; }
-    // Takes in a size change that ResizeFd announced; the next Show draws
-    // everything afresh.
-    void TakeResize();
+    int OutputFd() const;
     bool Unicode() const { return unicode_; }
 
-    // Keys typed so far; never blocks.
-    std::vector<TerminalKey> ReadKeys();
+    // Reads what the terminal has sent (call it once the input is readable:
+    // it reads once) and adds the keys it completes to `keys`, in order.
+    void ReadKeys(std::vector<TerminalKey>& keys);
+    // Nothing came for kEscapeDelay after a sequence began: a lone Esc is
+    // taken as the key, anything else begun is dropped.
+    void ExpireKeys(std::vector<TerminalKey>& keys) { decoder_.Expire(keys); }
+    // A sequence (or Esc) has begun: more may follow within kEscapeDelay.
+    bool KeysPending() const { return decoder_.Pending(); }
+    // The terminal hung up, or its input ended: nobody is there.
+    bool InputEnded() const { return inputEnded_; }
+
+    // Readable when the terminal's own signals came: a resize, Ctrl-Z
+    // (SIGTSTP) or a continue. HandleSignals answers them: a resize is
+    // followed, Ctrl-Z gives the terminal back to the shell and stops the
+    // process, and once it is continued the screen is taken back and drawn
+    // whole at the next Show.
+    int SignalFd() const { return signalFd_; }
+    void HandleSignals();
 
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;
 
     // Draws the picture if it differs from what is on the terminal, or
     // everything afresh when `repaint` is set. Clips to the terminal's size.
+    // A terminal that takes no output now (stopped with Ctrl-S, or not read)
+    // is not written to, so that no write ever waits: the drawing is held
+    // back, OutputWaiting says so, and the caller waits for the output to be
+    // writable, with everything else, before it shows again.
     void Show(const PhonePicture& picture, bool repaint);
+    bool OutputWaiting() const { return outputWaiting_; }
 
     // Times the terminal was actually written to (for the cost figures).
     uint64_t Draws() const { return draws_; }
@@ -63,18 +71,24 @@ private:
     // too when `blanksDrawn`, else they are left as the row was cleared.
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
 
-    // Lets SIGWINCH through again, unless it was held before the screen.
-    void ReleaseResize() const;
+    bool Changed(const PhonePicture& picture, bool full) const;
+    // Lets the terminal's signals through again, as they were before.
+    void ReleaseSignals();
+    void Suspend();
+    void FollowSize();
 
     struct Private;
     Private* private_;
-    TypedBytes typed_{false};
+    KeyDecoder decoder_{false};
+    int signalFd_ = -1;
+    sigset_t signalsBefore_{};  // the mask before the screen, to put back
+    bool inputEnded_ = false;
+    bool outputWaiting_ = false;
+    bool repaintWaiting_ = false;  // a repaint asked for while the output waited
     bool unicode_ = false;
     bool colours_ = false;
     PhonePicture shown_;
     bool resized_ = true;
-    int resizeFd_ = -1;
-    bool resizeWasHeld_ = false;
     uint64_t draws_ = 0;
 };
 

@@ -18,6 +18,8 @@ public:
     // Ends a half-typed character (as one replacement mark), so that what was
     // typed shows now rather than with the next key.
     void Flush(std::vector<char32_t>& out);
+    // Whether a character has begun and not ended.
+    bool Partial() const { return missing_ > 0; }
 
 private:
     bool utf8_;
