@@ -48,11 +48,6 @@ std::optional<DeviceOptions::Power> ParsePower(std::string_view text)
     return std::nullopt;
 }
 
-struct ProgramArgument {
-    int index;  // in argv, to name it in a message without its (undecodable) text
-    std::string_view text;
-};
-
 // Walks argv, taking an option's value from the next argument when it is
 // not attached with "=".
 class OptionsParser {
@@ -61,18 +56,13 @@ public:
 
     std::variant<DeviceOptions, OptionsError> Parse()
     {
-        std::vector<ProgramArgument> programArguments;
         for (index_ = 1; index_ < argc_ && argv_[index_] != nullptr; ++index_) {
             const std::string_view argument = argv_[index_];
-            if (!argument.starts_with('-')) {
-                programArguments.push_back({index_, argument});
-                continue;
-            }
+            if (!argument.starts_with('-'))
+                return OptionsError{NotAnOption(argument)};
             if (auto error = Apply(OptionWord::Split(argument)))
                 return OptionsError{std::move(*error)};
         }
-        if (auto error = JoinCommandLine(programArguments))
-            return OptionsError{std::move(*error)};
         if (options_.status && options_.scriptPath)
             return OptionsError{"--device-status and --device-script cannot be used together"};
         if (options_.refresh && (options_.status || options_.scriptPath))
@@ -190,17 +180,17 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> JoinCommandLine(const std::vector<ProgramArgument>& arguments)
+    // The program takes no command line: a word that is no option is most
+    // likely a script meant to be played.
+    std::string NotAnOption(std::string_view argument) const
     {
-        for (const auto& argument : arguments) {
-            const auto text = Utf8ToUtf16(argument.text);
-            if (!text)
-                return "argument " + std::to_string(argument.index) + " is not valid UTF-8";
-            if (&argument != &arguments.front())
-                options_.commandLine += u' ';
-            options_.commandLine += *text;
-        }
-        return std::nullopt;
+        // Named by its place where its text cannot be shown as it is.
+        const bool showable = Utf8ToUtf16(argument).has_value() && !argument.empty() &&
+                              std::none_of(argument.begin(), argument.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        const std::string name = showable ? std::string(argument) : "FILE";
+        return (showable ? "unexpected argument " + name : "argument " + std::to_string(index_) + " is not an option") +
+               " (did you mean --device-script " + name + "?)";
     }
 
     int argc_;
@@ -220,10 +210,10 @@ std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const cha
 
 std::string DeviceOptionsHelp()
 {
-    return R"(usage: pellworth [OPTION]... [ARGUMENT]...
+    return R"(usage: pellworth [OPTION]...
 
-Runs the program on the host device. Arguments that are not options are
-handed to the program as its command line.
+Runs the program on the host device. The program takes no arguments of its
+own; a device script is played with --device-script FILE.
 
 Options (each value may also be written as --option=VALUE):
   --device-script FILE    run headless on a virtual clock, playing the device
@@ -271,10 +261,11 @@ A start that finds a copy running in its registry brings that copy to the
 front, says so on standard error and ends with 0; if that copy does not
 answer within 5 s, the start names it and ends with 4. Without a terminal and
 without a script the program runs unseen until it is stopped, and says so.
-Exit status: the program's own (0); 1 when --device-refresh reached no run;
-2 when the device cannot start (a bad option, an unreadable or bad script, an
-unusable --device-registry); 3 when a script's output cannot be written; 4
-when a running copy did not answer.
+Exit status: the program's own (0), also after a stop signal; 1 when
+--device-refresh reached no run; 2 when the device cannot start (a bad
+option or argument, an unreadable, too large or bad script, an unusable
+--device-registry); 3 when a script's output cannot be written; 4 when a
+running copy did not answer.
 
 The device script has one event a line. Blank lines and lines whose first
 character is # are ignored; words are separated by spaces or tabs.

@@ -1,6 +1,6 @@
 // The host start-up's command-line options, read before it calls WinMain:
-// they choose how the device runs; everything else is the program's command
-// line.
+// they choose how the device runs. The program itself takes no command line,
+// so an argument that is no option is refused.
 #pragma once
 
 #include "host/power/sysfs_power_source.h"
@@ -32,7 +32,6 @@ struct DeviceOptions {
     bool failView = false;      // --device-fail view
     bool failClass = false;     // --device-fail class
     bool failWindow = false;    // --device-fail window
-    std::u16string commandLine;  // the arguments that are not options, joined with single spaces
 
     bool operator==(const DeviceOptions&) const = default;
 };

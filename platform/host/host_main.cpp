@@ -2,6 +2,7 @@
 // up (its clock, power source, copies' registry and where it waits), loads
 // the program's resources and calls WinMain, whose result is the exit code.
 #include "device.h"
+#include "host/controls/soft_key_bar.h"
 #include "host/device/file_output.h"
 #include "host/device/host_device.h"
 #include "host/device_options.h"
@@ -25,6 +26,7 @@
 #include "host/windows/real_time_events.h"
 #include "host/windows/remote_windows.h"
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -94,12 +96,14 @@ bool ScriptSetsPower(const host::DeviceScript& script)
 // Runs the program with the device waiting on `events` whenever it is idle.
 // A start whose look-up found a copy that ended before it answered starts
 // again, as if it had not found it: it created nothing meanwhile.
-int RunWith(host::EventSource& events, HINSTANCE instance, host::DeviceOptions& options)
+int RunWith(host::EventSource& events, HINSTANCE instance)
 {
     host::Device().SetEvents(&events);
+    // The program takes no command line (the options are the device's).
+    WCHAR commandLine[] = TEXT("");
     int exitCode = 0;
     for (int start = 0; start < 3; ++start) {
-        exitCode = WinMain(instance, NULL, options.commandLine.data(), SW_SHOW);
+        exitCode = WinMain(instance, NULL, commandLine, SW_SHOW);
         std::optional<host::HandOverAttempt> handOver = host::LastHandOver();
         if (!handOver || handOver->atCreation ||
             handOver->outcome.result != host::InstanceRegistry::HandOver::Result::Gone)
@@ -135,19 +139,22 @@ int TellOfFailedHandOver(int exitCode)
 }
 
 // The script, read and parsed whole before the device starts: a bad one is
-// refused before anything runs.
-std::optional<host::DeviceScript> LoadScript(const std::string& path)
+// refused before anything runs. Otherwise the exit status: 2 for a script
+// that cannot be played, 0 for a stop signal that came while it was read.
+std::variant<host::DeviceScript, int> LoadScript(const std::string& path)
 {
     auto bytes = host::ReadScriptFile(path);
     if (auto* error = std::get_if<host::ScriptFileError>(&bytes)) {
         Tell("pellworth: " + error->message + "\n");
-        return std::nullopt;
+        return kDeviceErrorStatus;
     }
+    if (std::holds_alternative<host::ScriptFileStopped>(bytes))
+        return 0;  // asked to stop before anything ran: nothing to end
     auto parsed = host::ParseDeviceScript(std::string_view(std::get<std::string>(bytes)));
     if (auto* error = std::get_if<host::ScriptError>(&parsed)) {
         Tell("pellworth: device script " + (path == "-" ? std::string("from standard input") : path) + ": " +
              host::FormatScriptError(*error) + "\n");
-        return std::nullopt;
+        return kDeviceErrorStatus;
     }
     return std::move(std::get<host::DeviceScript>(parsed));
 }
@@ -177,7 +184,7 @@ int RunScript(HINSTANCE instance, host::DeviceOptions& options, host::DeviceScri
     device.failures.mainWindow = script.failWindow || options.failWindow;
 
     host::ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, host::StandardOutput());
-    int exitCode = RunWith(player, instance, options);
+    int exitCode = RunWith(player, instance);
     if (auto error = player.OutputError()) {
         std::string message = "pellworth: device: standard output cannot be written (" +
                               std::string(*error ? std::strerror(*error) : "no reason given") + "); the run was ended";
@@ -246,7 +253,7 @@ int RunHeadless(HINSTANCE instance, host::DeviceOptions& options, host::KernelWa
     RealTimeDevice device = SetUpRealTimeDevice(options);
     host::RealTimeEvents events(kernel, device.clock);
     UnseenRunNotice notice(events);
-    return RunWith(notice, instance, options);
+    return RunWith(notice, instance);
 }
 
 // A status bar shows the machine's own battery, not one made up, unless the
@@ -263,7 +270,7 @@ int RunForStatusBar(HINSTANCE instance, host::DeviceOptions& options, host::Kern
         Tell("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
     host::StatusEvents events(kernel, realTime.clock, options.statusFormat.value_or(host::StatusFormat::Json),
                               STDOUT_FILENO);
-    return RunWith(events, instance, options);
+    return RunWith(events, instance);
 }
 
 int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
@@ -277,7 +284,7 @@ int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::Kernel
     }
     RealTimeDevice device = SetUpRealTimeDevice(options);
     host::TerminalEvents events(kernel, device.clock, *screen, device.simulated);
-    return RunWith(events, instance, options);
+    return RunWith(events, instance);
 }
 
 // --device-refresh: a Refresh asked of the status-bar runs, and a word of how
@@ -346,8 +353,15 @@ int main(int argc, char** argv)
         return kDeviceErrorStatus;
     }
     host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
-    if (options.status)
-        host::HoldRefreshSignal();
+    // SIGUSR1, held since the start, is Refresh where a person sees the
+    // window; a script plays alone, so there it means nothing at all.
+    if (options.scriptPath) {
+        std::signal(SIGUSR1, SIG_IGN);
+        sigset_t refresh;
+        sigemptyset(&refresh);
+        sigaddset(&refresh, SIGUSR1);
+        sigprocmask(SIG_UNBLOCK, &refresh, nullptr);
+    }
     if (options.help) {
         host::StandardOutput().Write(host::DeviceOptionsHelp());
         return 0;
@@ -368,13 +382,19 @@ int main(int argc, char** argv)
         return kDeviceErrorStatus;
     }
     std::optional<host::DeviceScript> script;
-    if (options.scriptPath && !(script = LoadScript(*options.scriptPath)))
-        return kDeviceErrorStatus;
+    if (options.scriptPath) {
+        auto loaded = LoadScript(*options.scriptPath);
+        if (auto* status = std::get_if<int>(&loaded))
+            return *status;
+        script = std::move(std::get<host::DeviceScript>(loaded));
+    }
 
     host::StartDevice();
     host::KernelWait kernel;
     if (!OpenRegistry(options))
         return kDeviceErrorStatus;
+    if (!script)
+        kernel.TakeRefreshSignal([] { host::PressSoftKey(0); });
 
     // A script plays headless; a status bar gets lines; a person at a
     // terminal gets the phone's screen; otherwise the program runs unseen

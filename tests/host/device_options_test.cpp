@@ -42,8 +42,7 @@ std::string Describe(const DeviceOptions& options)
         << testing::PrintToString(options.registryFolder) << ", status " << options.status << "/" << static_cast<int>(options.statusFormat.value_or(host::StatusFormat::Json))
         << (options.statusFormat ? "" : " (unset)") << ", help " << options.help << ", version " << options.version
         << ", fail softkeys " << options.failSoftKeys << ", fail view " << options.failView
-        << ", fail class " << options.failClass << ", fail window " << options.failWindow
-        << ", command line " << testing::PrintToString(options.commandLine) << "}";
+        << ", fail class " << options.failClass << ", fail window " << options.failWindow << "}";
     return out.str();
 }
 
@@ -65,7 +64,6 @@ struct OptionsBuilder {
     OptionsBuilder& FailView() { return options.failView = true, *this; }
     OptionsBuilder& FailClass() { return options.failClass = true, *this; }
     OptionsBuilder& FailWindow() { return options.failWindow = true, *this; }
-    OptionsBuilder& CommandLine(std::u16string line) { return options.commandLine = std::move(line), *this; }
 };
 
 TEST(DeviceOptionsTest, NoArgumentsGiveTheDefaults)
@@ -76,7 +74,6 @@ TEST(DeviceOptionsTest, NoArgumentsGiveTheDefaults)
     EXPECT_EQ(defaults.speed, 1u);
     EXPECT_EQ(defaults.sysfsRoot, "/sys/class/power_supply");
     EXPECT_FALSE(defaults.help);
-    EXPECT_EQ(defaults.commandLine, u"");
 
     EXPECT_EQ(ParseArguments({}), (std::variant<DeviceOptions, OptionsError>{defaults}));
     EXPECT_EQ(host::ParseDeviceOptions(0, nullptr), (std::variant<DeviceOptions, OptionsError>{defaults}));
@@ -117,11 +114,6 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-status-format=json", "--device-status"}, OptionsBuilder{}.Status(host::StatusFormat::Json).options},
         {{"--device-registry", "/tmp/copies"}, OptionsBuilder{}.Registry("/tmp/copies").options},
         {{"--device-registry=a", "--device-registry=b"}, OptionsBuilder{}.Registry("b").options},
-        {{"one", "two words", "three"}, OptionsBuilder{}.CommandLine(u"one two words three").options},
-        {{"", "x"}, OptionsBuilder{}.CommandLine(u" x").options},
-        {{"caf\xC3\xA9"}, OptionsBuilder{}.CommandLine(u"caf\u00E9").options},
-        {{"a", "--device-power", "real", "b", "--help", "c"},
-         OptionsBuilder{}.WithPower(Power::Real).Help().CommandLine(u"a b c").options},
         {{"--device-script=s", "--device-power=simulated", "--device-speed=5", "--device-sysfs=/ps", "--help"},
          OptionsBuilder{}.Script("s").WithPower(Power::Simulated).Speed(5).Sysfs("/ps").Help().options},
     };
@@ -187,7 +179,13 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--device-fail"}, "--device-fail needs softkeys, view, class or window"},
         {{"--device-fail=screen"}, "--device-fail needs softkeys, view, class or window"},
         {{"--device-sysfs="}, sysfs},
-        {{"fine", "bad\xC3"}, "argument 2 is not valid UTF-8"},
+        {{"examples/first-hour.script"},
+         "unexpected argument examples/first-hour.script (did you mean --device-script examples/first-hour.script?)"},
+        {{"--device-power", "real", "run.script", "--help"},
+         "unexpected argument run.script (did you mean --device-script run.script?)"},
+        {{"--device-status", "plain"}, "unexpected argument plain (did you mean --device-script plain?)"},
+        {{"--help", "bad\xC3"}, "argument 2 is not an option (did you mean --device-script FILE?)"},
+        {{""}, "argument 1 is not an option (did you mean --device-script FILE?)"},
     };
     for (const auto& c : cases) {
         const auto result = ParseArguments(c.arguments);
