@@ -17,6 +17,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +90,37 @@ public:
     {
         int status = 0;
         waitpid(pid_, &status, 0);
+        finished_ = true;
+        Finished result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = ReadFile(base_.string() + ".out");
+        result.err = ReadFile(base_.string() + ".err");
+        return result;
+    }
+
+    // Whether the copy is still running after `span` (it is not reaped).
+    bool RunsFor(std::chrono::milliseconds span) const
+    {
+        std::this_thread::sleep_for(span);
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+    // The copy's end, if it comes within `limit`; otherwise it is killed
+    // and nothing is returned.
+    std::optional<Finished> WaitWithin(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                finished_ = true;
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         finished_ = true;
         Finished result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -355,9 +388,13 @@ TEST_F(ProgramTest, AScriptPlaysFromAFileAPipeOrAProcessSubstitution)
 {
     const fs::path file = runtime_ / "from-file.script";
     std::ofstream(file) << "power 0 40\nshow\n";
+    // As editors on Windows save it: a byte-order mark first, CR LF lines.
+    const fs::path marked = runtime_ / "byte-order-mark.script";
+    std::ofstream(marked) << "\xEF\xBB\xBFpower 0 40\r\nshow\r\n";
     const std::string program = PELLWORTH_PROGRAM;
     for (const std::string& command :
          {"'" + program + "' --device-script '" + file.string() + "'",
+          "'" + program + "' --device-script '" + marked.string() + "'",
           "printf 'power 0 40\\nshow\\n' | '" + program + "' --device-script -",
           "'" + program + "' --device-script - < '" + file.string() + "'",
           "'" + program + "' --device-script <(printf 'power 0 40\\nshow\\n')"}) {
@@ -429,6 +466,9 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
     fs::permissions(locked, fs::perms::none);
     const std::string tryHelp = "Try 'pellworth --help'.\n";
     const std::string speed = "pellworth: --device-speed needs a number from 1 to 100000\n" + tryHelp;
+    // A comment and blank lines, each good, one byte more than a script may hold.
+    const fs::path huge = runtime_ / "huge.script";
+    std::ofstream(huge) << "#" << std::string(1 << 20, '\n');
 
     struct Case {
         std::string what;
@@ -463,6 +503,17 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
          "pellworth: --device-status-format needs json or plain\n" + tryHelp},
         {"an unknown option", {"--device-script", file.string(), "--frobnicate"}, "/dev/null",
          "pellworth: unknown option --frobnicate\n" + tryHelp},
+        {"a script given without its option", {file.string()}, "/dev/null",
+         "pellworth: unexpected argument " + file.string() + " (did you mean --device-script " + file.string() +
+             "?)\n" + tryHelp},
+        {"a script without end", {"--device-script", "/dev/zero"}, "/dev/null",
+         "pellworth: the device script /dev/zero holds more than 1048576 bytes (1 MiB), the most a script may hold\n"},
+        {"a script one byte over the limit", {"--device-script", huge.string()}, "/dev/null",
+         "pellworth: the device script " + huge.string() +
+             " holds more than 1048576 bytes (1 MiB), the most a script may hold\n"},
+        {"standard input without end", {"--device-script", "-"}, "/dev/zero",
+         "pellworth: the device script from standard input holds more than 1048576 bytes (1 MiB), the most a script "
+         "may hold\n"},
     };
     std::ofstream(file.string() + ".bad") << "frobnicate\n";
     // Permissions do not stop root, who reads every file.
@@ -735,6 +786,106 @@ TEST_F(ProgramTest, APowerSupplyFolderThatGivesNoReadingIsNamedOnceAtTheStart)
         EXPECT_EQ(run.status, 0) << c.folder;
         EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.folder + " " + c.problem + "\n");
         EXPECT_NE(run.out.find(" level : 255%"), std::string::npos) << c.folder << ": " << run.out;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Waits that a stop must end, and SIGUSR1
+
+// Standard output into a pipe that nobody reads: the copy holds the read end
+// itself, so its writes wait for room rather than fail.
+void OutputToAnUnreadPipe()
+{
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
+        _exit(126);
+}
+
+TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
+{
+    const fs::path fifo = runtime_ / "nobody-writes";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string shows;
+    for (int i = 0; i < 2000; i++)
+        shows += "show\n";  // far more than a pipe holds
+    const fs::path manyShows = Copy::ScriptFile(runtime_, "many-shows", "power 0 40\n" + shows);
+    struct Stall {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::function<void()> sendOutput;
+    };
+    const std::vector<Stall> stalls{
+        {"a status run whose reader stopped reading",
+         {"--device-status", "--device-power", "simulated", "--device-speed", "100000"}, OutputToAnUnreadPipe},
+        {"a script run whose reader stopped reading", {"--device-script", manyShows.string()}, OutputToAnUnreadPipe},
+        {"a script read from a FIFO nobody writes to", {"--device-script", fifo.string()}, {}},
+    };
+    for (const Stall& stall : stalls) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            auto copy = Copy::Run(runtime_, stall.arguments, "/dev/null", stall.sendOutput);
+            // Long enough for the pipe to fill, or the read to begin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            copy->Signal(signal);
+            std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
+            ASSERT_TRUE(run) << stall.what << ", signal " << signal << ": still running a second later";
+            EXPECT_EQ(run->status, 0) << stall.what << ", signal " << signal << ": " << run->err;
+        }
+    }
+}
+
+TEST_F(ProgramTest, AStatusLineThatCannotBeWrittenEndsTheRunAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> sendOutput;
+    };
+    const std::vector<Case> cases{
+        {"a full disk",
+         [] {
+             int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+                 _exit(126);
+         }},
+        {"a closed standard output", [] { close(STDOUT_FILENO); }},
+        {"a datagram socket whose peer has closed",
+         [] {
+             int ends[2];
+             if (socketpair(AF_UNIX, SOCK_DGRAM, 0, ends) != 0 || dup2(ends[0], STDOUT_FILENO) < 0)
+                 _exit(126);
+             close(ends[1]);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto copy = Copy::Run(runtime_, {"--device-status", "--device-power", "simulated"}, "/dev/null", c.sendOutput);
+        std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(2));
+        ASSERT_TRUE(run) << c.what << ": still running after 2 s";
+        EXPECT_EQ(run->status, 0) << c.what << ": " << run->err;
+    }
+}
+
+TEST_F(ProgramTest, SigUsr1IsRefreshToAnUnseenRunAndNothingToAScript)
+{
+    {
+        // A refresh would take the start level up to 40%.
+        Copy copy(runtime_, "power 0 40\nshow\nsleep 0.5\nshow\n");
+        ASSERT_TRUE(copy.WaitForOutput());
+        for (int i = 0; i < 3; i++)
+            copy.Signal(SIGUSR1);
+        Finished run = copy.Wait();
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string first = run.out.substr(0, run.out.find('\n') + 1);
+        EXPECT_EQ(run.out, first + first) << "the script's second report is its first: nothing refreshed";
+    }
+    {
+        auto copy = Copy::Run(runtime_, {"--device-power", "simulated", "--device-registry", (runtime_ / "r").string()});
+        ASSERT_TRUE(copy->WaitForError()) << "the unseen run says it runs";
+        for (int i = 0; i < 3; i++)
+            copy->Signal(SIGUSR1);
+        EXPECT_TRUE(copy->RunsFor(std::chrono::milliseconds(300))) << "SIGUSR1 ended the unseen run";
+        copy->Signal(SIGTERM);
+        std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->status, 0) << run->err;
     }
 }
 

@@ -1,0 +1,123 @@
+// The keys in what a terminal sends: cursor and function keys in every form
+// terminals use, from the first key on; Esc alone only once nothing follows;
+// Alt with a key that key; sequences the phone has no key for passed over
+// whole; and everything in the order it came.
+#include "host/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = host::TerminalKey::Kind;
+using Keys = std::vector<host::TerminalKey>;
+
+host::TerminalKey K(Kind kind) { return {kind, 0}; }
+host::TerminalKey C(char32_t c) { return {Kind::Character, c}; }
+
+// The keys of `bytes`, read as a terminal sends them: a "|" ends one read
+// and begins the next; at the end the delay passes with nothing more.
+Keys Decode(const std::string& bytes, bool expireAtEnd = true)
+{
+    host::KeyDecoder decoder(true);
+    Keys keys;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = bytes.find('|', start);
+        const std::string part = bytes.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        std::vector<uint8_t> raw(part.begin(), part.end());
+        decoder.Push(raw, keys);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    if (expireAtEnd && decoder.Pending())
+        decoder.Expire(keys);
+    return keys;
+}
+
+std::string Describe(const Keys& keys)
+{
+    std::string out;
+    for (const host::TerminalKey& key : keys)
+        out += key.kind == Kind::Character ? "'" + std::to_string(static_cast<unsigned>(key.character)) + "' "
+                                           : "kind" + std::to_string(static_cast<int>(key.kind)) + " ";
+    return out.empty() ? "(none)" : out;
+}
+
+TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        Keys expected;
+    } cases[] = {
+        {"cursor keys, normal form", "\x1b[A\x1b[B\x1b[C\x1b[D", {K(Kind::Up), K(Kind::Down), K(Kind::Right), K(Kind::Left)}},
+        {"cursor keys, application form", "\x1bOA\x1bOB\x1bOC\x1bOD", {K(Kind::Up), K(Kind::Down), K(Kind::Right), K(Kind::Left)}},
+        {"Ctrl-Left and Shift-Up: the key without its modifier", "\x1b[1;5D\x1b[1;2A", {K(Kind::Left), K(Kind::Up)}},
+        {"Home and End in their three forms", "\x1b[H\x1bOH\x1b[1~\x1b[F\x1bOF\x1b[4~",
+         {K(Kind::Home), K(Kind::Home), K(Kind::Home), K(Kind::End), K(Kind::End), K(Kind::End)}},
+        {"rxvt's Home and End", "\x1b[7~\x1b[8~", {K(Kind::Home), K(Kind::End)}},
+        {"Delete, Page Up, Page Down", "\x1b[3~\x1b[5~\x1b[6~", {K(Kind::Delete), K(Kind::PageUp), K(Kind::PageDown)}},
+        {"F1 and F2 as xterm, VT220 and the Linux console send them", "\x1bOP\x1bOQ\x1b[11~\x1b[12~\x1b[[A\x1b[[B",
+         {K(Kind::SoftLeft), K(Kind::SoftRight), K(Kind::SoftLeft), K(Kind::SoftRight), K(Kind::SoftLeft),
+          K(Kind::SoftRight)}},
+        {"F5, F6, F7", "\x1b[15~\x1b[17~\x1b[18~\x1b[[E", {K(Kind::Charger), K(Kind::LevelDown), K(Kind::LevelUp), K(Kind::Charger)}},
+        {"the keypad's Enter", "\x1bOM", {K(Kind::Enter)}},
+        {"a lone Esc, once the delay has passed", "\x1b", {K(Kind::Close)}},
+        {"Esc after a key", "a\x1b", {C('a'), K(Kind::Close)}},
+        {"Alt-x is x", "\x1bx", {C('x')}},
+        {"Alt-Enter is Enter, Alt-Backspace Backspace", "\x1b\r\x1b\x7f", {K(Kind::Enter), K(Kind::Backspace)}},
+        {"Alt-Esc is nothing", "\x1b\x1b", {}},
+        {"Alt-Left is Left", "\x1b\x1b[D", {K(Kind::Left)}},
+        {"Alt-Ctrl-C is no quit", "\x1b\x03", {}},
+        {"Alt with a UTF-8 character is the character", "\x1b\xc3\xa9", {C(U'\u00E9')}},
+        {"a function key the phone lacks (F3, F12, Insert)", "\x1bOR\x1b[24~\x1b[2~", {}},
+        {"bracketed paste marks", "\x1b[200~hi\x1b[201~", {C('h'), C('i')}},
+        {"a terminal's reports: cursor position, device attributes", "\x1b[12;40R\x1b[?64;1;2c", {}},
+        {"a mouse report (SGR)", "\x1b[<0;10;5M", {}},
+        {"an OSC string ended by BEL, then a key", "\x1b]11;rgb:0000/0000/0000\x07q", {C('q')}},
+        {"an OSC string ended by ST, then a key", "\x1b]52;c;aGk=\x1b\\q", {C('q')}},
+        {"a DCS string, its Esc-less body ignored", "\x1bP1$r0m\x1b\\", {}},
+        {"a sequence cut short by the delay is dropped", "\x1b[1;", {}},
+        {"so is an SS3 cut short", "\x1bO", {}},
+        {"a sequence broken by a control byte: that byte counts", "\x1b[1\r", {K(Kind::Enter)}},
+        {"a sequence broken by Esc: the new one counts", "\x1b[\x1b[D", {K(Kind::Left)}},
+        {"Ctrl-C is Close", "\x03", {K(Kind::Close)}},
+        {"other control keys are no key", "\x01\x13\x11\t", {}},
+        {"Enter as CR or LF, Backspace as DEL or BS", "\r\n\x7f\x08",
+         {K(Kind::Enter), K(Kind::Enter), K(Kind::Backspace), K(Kind::Backspace)}},
+        {"keys in one burst stay in their order", "a\x1b[Db\x7f\x1b[H\r",
+         {C('a'), K(Kind::Left), C('b'), K(Kind::Backspace), K(Kind::Home), K(Kind::Enter)}},
+        {"a sequence split across reads is still one key", "\x1b|[|1|5|~", {K(Kind::Charger)}},
+        {"an Esc alone in a read, the rest in the next", "\x1b|OD", {K(Kind::Left)}},
+        {"a UTF-8 character split across reads", "\xe6\x97|\xa5", {C(U'\u65E5')}},
+        {"a bad UTF-8 byte becomes a mark and what follows is kept", "\xff" "a", {C(0xFFFD), C('a')}},
+        {"a character cut short by a sequence", "\xe6\x1b[C", {C(0xFFFD), K(Kind::Right)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(Decode(c.bytes)), Describe(c.expected)) << c.what;
+}
+
+TEST(KeyDecoder, EscWaitsForTheDelayBeforeItCounts)
+{
+    host::KeyDecoder decoder(true);
+    Keys keys;
+    const uint8_t esc[] = {0x1b};
+    decoder.Push(esc, keys);
+    EXPECT_TRUE(keys.empty()) << "an Esc could be the start of a sequence";
+    EXPECT_TRUE(decoder.Pending());
+    decoder.Expire(keys);
+    EXPECT_EQ(Describe(keys), Describe({K(Kind::Close)}));
+    EXPECT_FALSE(decoder.Pending());
+    // Nothing is pending after a whole key.
+    const uint8_t left[] = {0x1b, '[', 'D'};
+    keys.clear();
+    decoder.Push(left, keys);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Describe(keys), Describe({K(Kind::Left)}));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The terminal's signals, each case in a shell of its own as a person runs
+# the program: Ctrl-\ and SIGQUIT end it in order, SIGUSR1 refreshes it,
+# Ctrl-Z suspends it and fg brings it back whole, and a stop signal ends it
+# within a second even while its output is stopped with Ctrl-S or it waits
+# for a script typed at the terminal.
+#   signals_test.sh PROGRAM
+set -u
+program=$1
+. "$(dirname "$0")/tmux_driver.sh"
+
+# shell NAME: an interactive shell in an 80 x 24 terminal, with job control.
+shell() {
+  tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --norc --noprofile -i"
+  shows "$1" '$' || shows "$1" '#'
+}
+# start NAME ARGS...: the program started from the shell, as one job with
+# what records its exit code and the terminal's settings afterwards.
+start() {
+  local name=$1
+  shift
+  tm send-keys -t "$name" "bash -c \"XDG_RUNTIME_DIR='$runtime' '$program' --device-registry '$work/$name.registry' $*; echo \\\$? > '$work/$name.exit'; stty -a > '$work/$name.stty'\"" Enter
+}
+pid_of() { pgrep -n -f -- "--device-registry $work/$1.registry"; }
+# ended NAME CODE: the program ended within a second with CODE, the terminal
+# as a shell has it (canonical input, echo) and no copy's file left behind.
+ended() {
+  for _ in $(seq 10); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
+  [ -s "$work/$1.exit" ] || { echo "  still running a second later"; return 1; }
+  [ "$(cat "$work/$1.exit")" = "$2" ] || { echo "  exit code $(cat "$work/$1.exit"), expected $2"; return 1; }
+  grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty" || { echo "  the terminal was left raw"; return 1; }
+  [ -z "$(ls -A "$work/$1.registry" 2>/dev/null)" ] || { echo "  files left: $(ls -A "$work/$1.registry")"; return 1; }
+}
+up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
+
+shell quit-key; up quit-key
+tm send-keys -t quit-key 'C-\'
+check "Ctrl-\\ ends the program in order with 0" quit-key ended quit-key 0
+
+shell quit-signal; up quit-signal
+kill -QUIT "$(pid_of quit-signal)"
+check "SIGQUIT from outside ends it in order with 0" quit-signal ended quit-signal 0
+
+shell refresh; up refresh
+kill -USR1 "$(pid_of refresh)"
+check "SIGUSR1 refreshes the report (the start level is taken in)" refresh shows refresh "start level : 80%"
+check "and the program runs on" refresh kill -0 "$(pid_of refresh)"
+tm send-keys -t refresh Escape
+check "Esc then ends it with 0" refresh ended refresh 0
+
+shell flow; up flow
+tm send-keys -t flow C-s
+tm send-keys -t flow typed F1
+sleep 0.3
+kill -TERM "$(pid_of flow)"
+check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flow ended flow 0
+
+shell suspend; up suspend
+tm send-keys -t suspend Home typed
+check "typing shows before the suspension" suspend shows suspend "typedthis guess gets"
+tm send-keys -t suspend C-z
+check "Ctrl-Z gives the terminal back to the shell" suspend shows suspend "Stopped"
+tm send-keys -t suspend "stty -a | grep -ow -e icanon -e echo | sort | tr '\\n' ' '" Enter
+check "with its settings as the shell keeps them" suspend shows suspend "echo icanon"
+tm send-keys -t suspend clear Enter
+tm send-keys -t suspend fg Enter
+check "fg brings the phone back" suspend shows suspend "Pellworth 0.7"
+check "drawn whole: the report and what was typed" suspend shows suspend "typedthis guess gets"
+check "and the key help" suspend shows suspend "Esc quit"
+tm send-keys -t suspend Escape
+check "Esc then ends it with 0" suspend ended suspend 0
+
+shell typed-script
+start typed-script --device-script -
+sleep 0.5
+tm send-keys -t typed-script "power 0 40" Enter
+sleep 0.2
+tm send-keys -t typed-script C-c
+check "Ctrl-C while a script is typed at the terminal ends the run with 0" typed-script ended typed-script 0
+
+finish
