@@ -3,9 +3,10 @@
 namespace host {
 
 namespace {
-// Constant-initialised storage: the ring exists before any call and costs
-// nothing to start.
-CallRecord g_calls;
+// Constant-initialised to zeros, so it is in .bss: the ring exists before any
+// call and costs nothing to start. Without constinit the compiler may fill its
+// 300 KB in a static constructor, a page fault a page in every run.
+constinit CallRecord g_calls;
 }  // namespace
 
 CallRecord& Calls() { return g_calls; }

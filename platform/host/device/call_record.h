@@ -32,14 +32,15 @@ struct RecordedCall {
 
     uint64_t sequence = 0;
     // The call's name, or the message's window procedure ("message"): a
-    // static string, never owned.
-    const char* function = "";
+    // static string, never owned. Null only in an entry never used, so that
+    // the ring is all zeros and needs no start-up work (see call_record.cpp).
+    const char* function = nullptr;
     bool message = false;  // delivered to the program, not asked by it
     bool hasResult = false;
     uint8_t count = 0;
     int64_t result = 0;
     RecordedArgument arguments[kArguments];
-    char16_t texts[kTexts][kTextUnits];
+    char16_t texts[kTexts][kTextUnits] = {};
     uint8_t textsUsed = 0;
     uint8_t textLengths[kTexts] = {};
     bool textCut[kTexts] = {};
