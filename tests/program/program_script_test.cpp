@@ -17,6 +17,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +87,13 @@ public:
     }
     pid_t Pid() const { return pid_; }
     void Signal(int signal) { kill(pid_, signal); }
+    // Not ended yet (a stopped copy runs too).
+    bool Running() const
+    {
+        siginfo_t info{};
+        return !finished_ && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
 
     Finished Wait()
     {
@@ -631,7 +640,8 @@ TEST_F(ProgramTest, OutputThatCannotBeWrittenEndsTheRunInOrderWithStatus3)
                   std::string("pellworth: device: standard output cannot be written (") + c.reason +
                       "); the run was ended before line 3 of the script\n")
             << c.name;
-        EXPECT_EQ(RegistryEntries(registry), "") << c.name << ": the registry is left clean";
+        const std::string left = RegistryEntries(registry);
+        EXPECT_EQ(left.substr(0, 500), "") << c.name << ": the registry is left clean";
     }
 }
 
@@ -886,6 +896,316 @@ TEST_F(ProgramTest, SigUsr1IsRefreshToAnUnseenRunAndNothingToAScript)
         std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
         ASSERT_TRUE(run);
         EXPECT_EQ(run->status, 0) << run->err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Starts that stall or meet a fault: exactly one copy runs, or a start says
+// why not; none ends with 0 without running or bringing a copy forward.
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether a start holds the registry's start lock now.
+bool StartLockHeld(const fs::path& registry)
+{
+    const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool held = flock(folder, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(folder);
+    return held;
+}
+
+// What /proc says the process waits in ("" when it runs or cannot be read).
+std::string WaitingIn(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/wchan"); }
+
+const std::string kLongScript = "power 0 40\nshow\nsleep 300\n";
+const std::string kShortScript = "power 0 10\nshow\n";
+const std::string kLockLimit =
+    "pellworth: device: another copy has been starting for 10 s; this one looks for it without waiting longer\n";
+
+struct StartSeen {
+    std::string who;
+    Finished run;
+    int status;
+    std::string err;        // all of standard error
+    bool reported = false;  // it ran: its own report is on standard output
+};
+
+struct FaultOutcome {
+    int running = 0;  // copies running once every start under test ended
+    int expectedRunning = 1;
+    std::vector<StartSeen> starts;
+};
+
+// Of copies started together on a long script, the one that runs and the
+// others, once all but one have ended; the others' ends are in `ended`.
+Copy* SettleOnOne(std::vector<std::unique_ptr<Copy>>& copies, std::vector<std::pair<Copy*, Finished>>& ended)
+{
+    Copy* running = nullptr;
+    const bool settled = WaitUntil(
+        [&] {
+            int left = 0;
+            for (auto& copy : copies)
+                left += copy->Running();
+            return left <= 1;
+        },
+        std::chrono::seconds(60));
+    for (auto& copy : copies) {
+        if (settled && copy->Running())
+            running = copy.get();
+        else
+            ended.emplace_back(copy.get(), copy->Wait());
+    }
+    return running;
+}
+
+TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
+{
+    const fs::path longScript = Copy::ScriptFile(runtime_, "long", kLongScript);
+    const fs::path shortScript = Copy::ScriptFile(runtime_, "short", kShortScript);
+    const auto start = [&](const fs::path& registry, const fs::path& script,
+                           const std::function<void()>& setUp = {}) {
+        return Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()},
+                         "/dev/null", setUp);
+    };
+    const auto handOver = [](pid_t to) { return HandOverLine(to, "the rest of the script was not played"); };
+    const auto waiters = [&](const fs::path& registry, FaultOutcome& outcome) {
+        std::vector<std::unique_ptr<Copy>> copies;
+        for (int i = 0; i < 3; i++)
+            copies.push_back(start(registry, longScript));
+        std::vector<std::pair<Copy*, Finished>> ended;
+        Copy* running = SettleOnOne(copies, ended);
+        EXPECT_TRUE(running) << "no copy of three waiters ran";
+        if (!running)
+            return copies;
+        EXPECT_TRUE(running->WaitForOutput());
+        for (auto& [copy, run] : ended)
+            outcome.starts.push_back({"a waiter", run, 0, kLockLimit + handOver(running->Pid())});
+        return copies;
+    };
+    // The copy that ran: stopped now by the test, after its one report.
+    const auto endRunning = [](Copy& copy, const std::string& before, FaultOutcome& outcome) {
+        copy.Signal(SIGCONT);
+        copy.Signal(SIGTERM);
+        outcome.starts.push_back({"the copy that ran", copy.Wait(), 0, before, true});
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& registry, FaultOutcome& outcome)> play;
+    };
+    const std::vector<Case> cases{
+        {"a start stopped in mid-start",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             // Dead copies' files make the stopped start's look-up long
+             // enough to be stopped in, holding the start lock.
+             fs::create_directory(registry);
+             fs::permissions(registry, fs::perms::owner_all);
+             for (int i = 0; i < 20000; i++) {
+                 char name[64];
+                 std::snprintf(name, sizeof name, "%d-%016x-1.win", 100000 + i, 0x1000 + i);
+                 const int fd = open((registry / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                 ASSERT_GE(fd, 0) << name;
+                 close(fd);
+             }
+             std::unique_ptr<Copy> stalled;
+             for (int attempt = 0; attempt < 5 && !stalled; attempt++) {
+                 auto candidate = start(registry, longScript);
+                 if (WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5))) {
+                     candidate->Signal(SIGSTOP);
+                     if (StartLockHeld(registry)) {
+                         stalled = std::move(candidate);
+                         break;
+                     }
+                 }
+                 candidate->Signal(SIGKILL);
+                 candidate->Wait();
+             }
+             EXPECT_TRUE(stalled) << "no start could be stopped while it held the start lock";
+             if (!stalled)
+                 return;
+             auto copies = waiters(registry, outcome);
+             Copy* running = nullptr;
+             for (auto& copy : copies)
+                 running = copy->Running() ? copy.get() : running;
+             // Resumed, it meets the copy that ran meanwhile and hands over.
+             stalled->Signal(SIGCONT);
+             outcome.starts.push_back({"the stopped start", stalled->Wait(), 0, running ? handOver(running->Pid()) : ""});
+             for (auto& copy : copies)
+                 outcome.running += copy->Running();
+             if (running)
+                 endRunning(*running, kLockLimit, outcome);
+         }},
+        {"the start lock held past its limit",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             fs::create_directory(registry);
+             fs::permissions(registry, fs::perms::owner_all);
+             const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             const pid_t holder = fork();
+             if (holder == 0) {
+                 flock(folder, LOCK_EX);
+                 pause();
+                 _exit(0);
+             }
+             close(folder);
+             EXPECT_TRUE(WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5)));
+             auto copies = waiters(registry, outcome);
+             kill(holder, SIGKILL);
+             waitpid(holder, nullptr, 0);
+             for (auto& copy : copies) {
+                 outcome.running += copy->Running();
+                 if (copy->Running())
+                     endRunning(*copy, kLockLimit, outcome);
+             }
+         }},
+        {"a registry on a full file system",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             const fs::path mountPoint = registry.parent_path() / "full";
+             fs::create_directory(mountPoint);
+             if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                 std::printf("a full file system: skipped, a tmpfs cannot be mounted here\n");
+                 outcome.expectedRunning = 0;
+                 return;
+             }
+             {
+                 std::ofstream fill(mountPoint / "fill", std::ios::binary);
+                 const std::string block(4096, 'x');
+                 for (int i = 0; i < 32 && fill.write(block.data(), block.size()); i++) {
+                 }
+             }
+             const fs::path inside = mountPoint / "copies";
+             std::vector<std::unique_ptr<Copy>> copies;
+             for (int i = 0; i < 3; i++)
+                 copies.push_back(start(inside, longScript));
+             for (auto& copy : copies)
+                 EXPECT_TRUE(copy->WaitForOutput());
+             const std::string alone = "pellworth: device: copies registry " + inside.string() +
+                                       ": this copy's window cannot be published (No space left on device); it runs "
+                                       "alone, and another start will not find it\n";
+             for (auto& copy : copies) {
+                 outcome.running += copy->Running();
+                 endRunning(*copy, alone, outcome);
+             }
+             outcome.expectedRunning = 3;
+             EXPECT_EQ(RegistryEntries(inside), "") << "the lone copies left nothing";
+             umount(mountPoint.c_str());
+         }},
+        {"a request socket made under umask 0200, asked under 0277",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             // As root, permissions bind nobody: the copies run as another user.
+             const bool asRoot = geteuid() == 0;
+             const fs::path base = registry.parent_path() / "umask";
+             fs::create_directory(base);
+             if (asRoot) {
+                 fs::permissions(runtime_, fs::perms::owner_all | fs::perms::others_exec);
+                 fs::permissions(base, fs::perms::all);
+             }
+             const auto as = [asRoot](mode_t mask) {
+                 return [asRoot, mask] {
+                     umask(mask);
+                     if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0))
+                         _exit(126);
+                 };
+             };
+             const fs::path inside = base / "copies";
+             auto first = start(inside, longScript, as(0200));
+             EXPECT_TRUE(first->WaitForOutput());
+             auto second = start(inside, shortScript, as(0277));
+             outcome.starts.push_back({"the second start", second->Wait(), 0, handOver(first->Pid())});
+             outcome.running = first->Running();
+             endRunning(*first, "", outcome);
+             EXPECT_EQ(RegistryEntries(inside), "");
+         }},
+        {"a stopped copy and a full queue",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             auto first = start(registry, longScript);
+             EXPECT_TRUE(first->WaitForOutput());
+             first->Signal(SIGSTOP);
+             std::vector<std::unique_ptr<Copy>> starts;
+             for (int i = 0; i < 12; i++)
+                 starts.push_back(start(registry, shortScript));
+             const std::string unanswered = "pellworth: device: the running copy (process " +
+                                            std::to_string(first->Pid()) +
+                                            ") did not answer within 5 s (it may be stopped); this start ends here "
+                                            "without running\n";
+             for (auto& copy : starts)
+                 outcome.starts.push_back({"a start", copy->Wait(), 4, unanswered});
+             outcome.running = first->Running();
+             endRunning(*first, "", outcome);
+         }},
+        {"a copy killed during the hand-over",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+#ifdef PELLWORTH_PROGRAM_EMULATED
+             // What /proc shows of the start is the emulator's wait.
+             outcome.expectedRunning = 0;
+             return;
+#endif
+             auto first = start(registry, longScript);
+             EXPECT_TRUE(first->WaitForOutput());
+             first->Signal(SIGSTOP);
+             auto second = start(registry, shortScript);
+             // Waiting for the answer: the one poll of a start that hands over.
+             EXPECT_TRUE(WaitUntil([&] { return WaitingIn(second->Pid()).find("poll") != std::string::npos; },
+                                   std::chrono::seconds(10)))
+                 << WaitingIn(second->Pid());
+             first->Signal(SIGKILL);
+             first->Wait();
+             outcome.starts.push_back({"the start", second->Wait(), 0,
+                                       "pellworth: device: the running copy (process " + std::to_string(first->Pid()) +
+                                           ") ended before it answered; this start runs in its place\n",
+                                       true});
+             outcome.expectedRunning = 0;
+         }},
+        {"a second start while the first shows its error box",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             auto first = Copy::Run(runtime_, {"--device-fail", "view", "--device-registry", registry.string()});
+             EXPECT_TRUE(WaitUntil(
+                 [&] {
+                     std::error_code error;
+                     for (const fs::directory_entry& entry : fs::directory_iterator(registry, error))
+                         if (entry.path().extension() == ".win")
+                             return true;
+                     return false;
+                 },
+                 std::chrono::seconds(10)));
+             auto second = start(registry, shortScript);
+             outcome.starts.push_back({"the second start", second->Wait(), 0, handOver(first->Pid())});
+             outcome.running = first->Running();
+             first->Signal(SIGTERM);
+             Finished firstRun = first->Wait();
+             EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+         }},
+    };
+
+    for (const Case& c : cases) {
+        const fs::path folder = runtime_ / c.name;
+        fs::create_directory(folder);
+        const fs::path registry = folder / "copies";
+        FaultOutcome outcome;
+        c.play(registry, outcome);
+        EXPECT_EQ(outcome.running, outcome.expectedRunning) << c.name << ": copies running";
+        for (const StartSeen& seen : outcome.starts) {
+            EXPECT_EQ(seen.run.status, seen.status) << c.name << ", " << seen.who << ": " << seen.run.err;
+            EXPECT_EQ(seen.run.err, seen.err) << c.name << ", " << seen.who;
+            EXPECT_EQ(!seen.run.out.empty(), seen.reported) << c.name << ", " << seen.who << ": " << seen.run.out;
+            // No start ends with 0 unless it ran or brought a copy forward.
+            if (seen.run.status == 0) {
+                EXPECT_TRUE(!seen.run.out.empty() || seen.run.err.find("brought the running copy") != std::string::npos)
+                    << c.name << ", " << seen.who;
+            }
+        }
+        const std::string left = RegistryEntries(registry);
+        EXPECT_EQ(left.substr(0, 500), "") << c.name << ": the registry is left clean";
     }
 }
 
