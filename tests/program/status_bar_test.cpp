@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -429,6 +430,46 @@ TEST_F(StatusBarTest, DeviceRefreshReachesEveryStatusRunAndNoOtherProcess)
     EXPECT_EQ(none.err, "pellworth: no status-bar run of this user was found in " + (work_ / "pellworth").string() +
                             "; nothing was refreshed\n");
     EXPECT_TRUE(fs::is_empty(work_ / "pellworth"));
+}
+
+// Where the device cannot tell, the bar's short text says so instead of a
+// time left worked out from level 255; the tooltip stays the report.
+TEST_F(StatusBarTest, AReadingThatCannotBeToldIsSaidBrieflyWithNoPercentage)
+{
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> makeFolder;
+        std::string text;
+    } cases[] = {
+        {"a power-supply folder with no battery, only a charger",
+         [](const fs::path& root) {
+             fs::create_directories(root / "AC");
+             std::ofstream(root / "AC" / "type") << "Mains\n";
+             std::ofstream(root / "AC" / "online") << "1\n";
+         },
+         "no battery"},
+        {"an empty power-supply folder", [](const fs::path& root) { fs::create_directories(root); }, "no battery"},
+        {"no power-supply folder at all", [](const fs::path&) {}, "?"},
+        {"a battery that gives no capacity",
+         [](const fs::path& root) {
+             fs::create_directories(root / "BAT0");
+             std::ofstream(root / "BAT0" / "type") << "Battery\n";
+         },
+         "?"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(supplies_);
+        c.makeFolder(supplies_);
+        StatusRun run(work_, Options());
+        json::Object line = run.NextObject();
+        EXPECT_EQ(Text(line, "text"), c.text) << c.what;
+        EXPECT_EQ(Text(line, "class"), "unknown") << c.what;
+        ASSERT_NE(line.find("percentage"), line.end()) << c.what;
+        EXPECT_TRUE(line.at("percentage").IsNull()) << c.what;
+        EXPECT_NE(Text(line, "tooltip").find("level : 255%"), std::string::npos) << c.what << ": the report as it is";
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "host/status/status_events.h"
 
 #include "host/controls/message_box.h"
-#include "host/device/file_output.h"
 #include "host/controls/report_view.h"
+#include "host/device/file_output.h"
+#include "host/power/power_source.h"
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"
 
@@ -72,7 +73,11 @@ void StatusEvents::WriteLineIfChanged()
     shownText_ = viewText_;
     lineWritten_ = true;
 
-    FormatStatusLine(format_, viewText_, line_);
+    // The device's own last reading says whether "cannot tell" means that
+    // the machine has no battery.
+    const std::optional<PowerReading>& reading = CachedPowerReading();
+    const bool noBattery = reading && reading->batteryFlag == BATTERY_FLAG_NO_BATTERY;
+    FormatStatusLine(format_, viewText_, line_, noBattery ? CannotTell::NoBattery : CannotTell::Unknown);
     if (!output_.Write(line_))
         OutputGone();
 }

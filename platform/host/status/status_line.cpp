@@ -69,21 +69,33 @@ std::string_view StatusClass(const ReportFigures& figures)
     return "unknown";
 }
 
-void FormatStatusLine(StatusFormat format, std::u16string_view viewText, std::string& out)
+void FormatStatusLine(StatusFormat format, std::u16string_view viewText, std::string& out, CannotTell why)
 {
     out.clear();
     const ReportFigures figures = ReadReportFigures(viewText);
-    const bool marked = figures.power == ReportFigures::Power::Charging && !figures.timeLeft.empty();
+    const bool cannotTell = figures.level && *figures.level > 100;
+    const bool marked = !cannotTell && figures.power == ReportFigures::Power::Charging && !figures.timeLeft.empty();
+    const std::string_view cannotTellText = why == CannotTell::NoBattery ? kNoBatteryText : kCannotTellText;
     if (format == StatusFormat::Plain) {
-        if (marked)
-            out += kChargingMarkUtf8;
-        AppendUtf16AsUtf8(out, figures.timeLeft);
+        if (cannotTell) {
+            out += cannotTellText;
+        } else {
+            if (marked)
+                out += kChargingMarkUtf8;
+            AppendUtf16AsUtf8(out, figures.timeLeft);
+        }
         out += '\n';
         return;
     }
     out += "{\"text\":";
     const size_t textStart = out.size();
-    AppendJsonString(out, figures.timeLeft);
+    if (cannotTell) {
+        out += '"';
+        out += cannotTellText;  // plain ASCII: nothing to escape
+        out += '"';
+    } else {
+        AppendJsonString(out, figures.timeLeft);
+    }
     if (marked)
         out.insert(textStart + 1, kChargingMarkUtf8);
     out += ",\"tooltip\":";
@@ -91,7 +103,7 @@ void FormatStatusLine(StatusFormat format, std::u16string_view viewText, std::st
     out += ",\"class\":\"";
     out += StatusClass(figures);
     out += "\",\"percentage\":";
-    if (figures.level) {
+    if (figures.level && !cannotTell) {
         char digits[8];
         const auto written = std::to_chars(digits, digits + sizeof digits, *figures.level);
         out.append(digits, written.ptr);

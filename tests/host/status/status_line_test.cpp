@@ -21,6 +21,7 @@ struct Case {
     std::string text;   // also the plain line, without its line feed
     std::string cssClass;
     std::optional<int> percentage;
+    host::CannotTell why = host::CannotTell::Unknown;  // what the device knows of a reading it cannot tell
 };
 
 TEST(StatusLine, EachReportGivesTheFiguresItShows)
@@ -32,8 +33,14 @@ TEST(StatusLine, EachReportGivesTheFiguresItShows)
          "\xE2\x9A\xA1 16h:40m", "charging", 41},
         {"power line unknown", u" level : 7%\r\n start level : 9%\r\n time running: 1h:2m\r\n time left: 0h:30m\r\n" + kNote,
          "0h:30m", "unknown", 7},
-        {"level unknown (255)", u" battery level : 255%\r\n start level : 40%\r\n time running: 0h:3m\r\n time left: 0h:-36m\r\n" + kNote,
-         "0h:-36m", "unknown", 255},
+        {"level unknown (255): the time left means nothing", u" battery level : 255%\r\n start level : 40%\r\n time running: 0h:3m\r\n time left: 0h:-36m\r\n" + kNote,
+         "?", "unknown", std::nullopt},
+        {"cannot tell on a machine without a battery", u" level : 255%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: -67h:-44m\r\n" + kNote,
+         "no battery", "unknown", std::nullopt, host::CannotTell::NoBattery},
+        {"cannot tell on the charger: no lightning mark", u" charging  level : 255%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: -67h:-44m\r\n" + kNote,
+         "?", "unknown", std::nullopt},
+        {"a machine without a battery that reads a level after all", u" battery level : 40%\r\n start level : 0%\r\n time running: 0h:0m\r\n time left: 16h:15m\r\n" + kNote,
+         "16h:15m", "battery", 40, host::CannotTell::NoBattery},
         {"the three-days line",
          u" battery level : 99%\r\n start level : 99%\r\n the battery is full and i think we are going to last 3 days\r\n"
          u" time running: 0h:0m\r\n time left: 2450h:0m\r\n" + kNote,
@@ -44,10 +51,10 @@ TEST(StatusLine, EachReportGivesTheFiguresItShows)
     };
     for (const Case& c : cases) {
         std::string line;
-        FormatStatusLine(StatusFormat::Plain, c.view, line);
+        FormatStatusLine(StatusFormat::Plain, c.view, line, c.why);
         EXPECT_EQ(line, c.text + "\n") << c.what;
 
-        FormatStatusLine(StatusFormat::Json, c.view, line);
+        FormatStatusLine(StatusFormat::Json, c.view, line, c.why);
         ASSERT_TRUE(line.ends_with("}\n")) << c.what << ": " << line;
         EXPECT_EQ(line.find('\n'), line.size() - 1) << c.what << ": one line: " << line;
         const json::ParseResult parsed = json::Parse(line);
