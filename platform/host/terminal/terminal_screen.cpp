@@ -237,8 +237,14 @@ void TerminalScreen::Suspend()
     sigset_t suspend;
     sigemptyset(&suspend);
     sigaddset(&suspend, SIGTSTP);
+    // A shell that took the terminal back before endwin was done stops it
+    // there (SIGTTOU) until fg; then it has been stopped and continued
+    // already, and must not stop again.
+    sigset_t pending;
+    sigpending(&pending);
     sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    raise(SIGTSTP);
+    if (sigismember(&pending, SIGCONT) != 1)
+        raise(SIGTSTP);
     // Continued (fg): held again, and the next Show takes the terminal back.
     sigprocmask(SIG_BLOCK, &suspend, nullptr);
     SetSuspendAction(SuspendHeld);
