@@ -466,6 +466,26 @@ TEST_F(InstanceRegistryTest, KilledCopyIsNotFoundAndItsFilesAreRemoved)
     EXPECT_EQ(Describe(finder.Find(kClass, kTitle)), "pid " + std::to_string(next->Pid()) + " handle " + Hex(kMainWindow));
 }
 
+// A class and title are published by one live copy at a time: another
+// copy's window of the same names (in any case) is refused, naming the
+// holder, until the holder ends, however it ends.
+TEST_F(InstanceRegistryTest, TwoCopiesNeverBothPublishOneClassAndTitle)
+{
+    auto holder = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)}});
+    InstanceRegistry second(folder_);
+    const auto taken = second.Publish(0x20010, kClass, u"PELLWORTH 0.7");
+    EXPECT_EQ(taken.result, InstanceRegistry::PublishOutcome::Result::Taken);
+    EXPECT_EQ(taken.holder.pid, holder->Pid());
+    EXPECT_EQ(taken.holder.handle, kMainWindow);
+    EXPECT_TRUE(second.Publish(0x20020, kClass, u"Another title")) << "other names are free";
+    EXPECT_TRUE(second.Publish(0x20030, kClass, u"Another title")) << "this copy's second window of its names";
+
+    holder->Kill();
+    EXPECT_TRUE(second.Publish(0x20010, kClass, kTitle)) << "a dead copy's claim is taken over";
+    InstanceRegistry third(folder_);
+    EXPECT_EQ(third.Publish(0x30010, kClass, kTitle).result, InstanceRegistry::PublishOutcome::Result::Taken);
+}
+
 // Whether an entry is alive depends on its lock, not on whether some process
 // has its pid: here the pid is alive but nobody holds the entry.
 TEST_F(InstanceRegistryTest, EntryNobodyHoldsIsStaleEvenIfItsPidLives)
