@@ -12,6 +12,8 @@ static const WCHAR c_charging[] = TEXT(" charging ");
 static const WCHAR c_battery[] = TEXT(" battery");
 static const WCHAR c_level[] = TEXT(" level : %1!d!%%\n ");
 static const WCHAR c_startLevel[] = TEXT("start level : %1!d!%%\n ");
+// A line of its own, ending like the others in a break and the next line's
+// space, so that the report reads one statement a line.
 static const WCHAR c_lastingDays[] = TEXT("the battery is full and i think we are going to last 3 days\n ");
 static const WCHAR c_timeRunningHours[] = TEXT("time running: %1!d!h");
 static const WCHAR c_minutesOfHour[] = TEXT(":%1!d!m\n ");
