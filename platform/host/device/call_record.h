@@ -101,13 +101,14 @@ inline void Describe(RecordedCall& entry, RecordedArgument& argument, const char
 template <typename T>
 void Describe(RecordedCall&, RecordedArgument& argument, T value)
 {
+    // Every field is written: the ring's entries are used again and again.
+    argument.text = 0;
     if constexpr (std::is_pointer_v<T>) {
         argument.kind = RecordedArgument::Kind::Address;
         argument.value = static_cast<int64_t>(reinterpret_cast<uintptr_t>(value));
-    } else if constexpr (std::is_enum_v<T>) {
-        argument.value = static_cast<int64_t>(value);
     } else {
-        static_assert(std::is_integral_v<T>, "a recorded argument is a number, a pointer or a text");
+        static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a recorded argument is a number, a pointer or a text");
+        argument.kind = RecordedArgument::Kind::Number;
         argument.value = static_cast<int64_t>(value);
     }
 }
