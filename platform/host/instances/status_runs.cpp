@@ -66,10 +66,15 @@ std::optional<RecordName> ParseRecordName(std::string_view name)
     return RecordName{static_cast<pid_t>(*pid), *start};
 }
 
-// A small file of /proc, whole.
-std::optional<std::string> ReadProcFile(const std::string& path)
+// A small file of a process's folder in /proc, whole. Opened by the pid
+// under a descriptor of /proc, as any other process reads it: an emulator
+// that answers paths of /proc/self (or its own pid) itself would give a
+// start time of its own.
+std::optional<std::string> ReadProcFile(pid_t pid, const char* name)
 {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string path = std::to_string(pid) + "/" + name;
+    FileDescriptor file(proc ? openat(proc.Get(), path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1);
     if (!file)
         return std::nullopt;
     std::string text;
@@ -90,7 +95,7 @@ std::optional<std::string> ReadProcFile(const std::string& path)
 // The effective uid of a running process (the second number of "Uid:").
 std::optional<uid_t> ProcessOwner(pid_t pid)
 {
-    std::optional<std::string> status = ReadProcFile("/proc/" + std::to_string(pid) + "/status");
+    std::optional<std::string> status = ReadProcFile(pid, "status");
     if (!status)
         return std::nullopt;
     size_t line = status->find("\nUid:");
@@ -196,7 +201,7 @@ void RefreshIn(int folder, uid_t owner, bool removeEnded, RefreshOutcome& outcom
 
 std::optional<uint64_t> ProcessStartTime(pid_t pid)
 {
-    std::optional<std::string> stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    std::optional<std::string> stat = ReadProcFile(pid, "stat");
     // The name in parentheses may hold spaces and parentheses: fields are
     // counted from the last ")", which is followed by field 3.
     size_t close = stat ? stat->rfind(')') : std::string::npos;
