@@ -5,6 +5,9 @@
 #include <string_view>
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
+#include <fstream>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +140,57 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::s
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakResidentKb = usage.ru_maxrss;
     return run;
+}
+
+long PeakResidentAtExitKb(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+{
+    if (argv.empty())
+        return 0;
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = ChildEnvironment(environment);
+    std::vector<char*> argPointers = Pointers(args);
+    std::vector<char*> envPointers = Pointers(env);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        // Stopped at its exec (SIGTRAP) until the tracer has set its options.
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execvpe(argPointers[0], argPointers.data(), envPointers.data());
+        _exit(127);
+    }
+    long peak = 0;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) < 0) {
+            if (errno == EINTR)
+                continue;
+            return peak;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            return peak;
+        if (!WIFSTOPPED(status))
+            continue;
+        int forward = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            // Ending, its memory still its own.
+            std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+            for (std::string line; std::getline(file, line);)
+                if (line.starts_with("VmHWM:"))
+                    peak = std::stol(line.substr(6));
+        } else if (WSTOPSIG(status) == SIGTRAP) {
+            ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+        } else {
+            forward = WSTOPSIG(status);
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(forward)));
+    }
 }
 
 }  // namespace bench

@@ -23,4 +23,11 @@ struct ChildRun {
 // error on /dev/null; collects standard output until the child ends.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
 
+// The child's own peak memory: VmHWM of its process as it ends (the kernel
+// stops it there for a tracer), in KiB; 0 when it cannot be taken (tracing
+// is not allowed). Unlike ru_maxrss, which counts the memory a child had
+// before its exec, copied from the process that spawned it, this is the
+// program's alone. Output goes to /dev/null.
+long PeakResidentAtExitKb(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+
 }  // namespace bench

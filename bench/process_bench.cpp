@@ -1,9 +1,14 @@
 // The program as a process, timed from outside as a user's device would start
 // it: the program in script mode with a tiny script (a reading, the first
 // report shown, close), beside `acpi -b`, the one-shot battery report a Linux
-// user would run instead. The two are run in pairs, one right after the
-// other and in turn first, so that whatever else the machine is doing falls
-// on both alike; each side's figure is its median over the pairs.
+// user would run instead, and beside a static C program that writes one line
+// (the floor of any start, bench/one_line.c, named by bench/run in
+// PELLWORTH_BENCH_ONE_LINE). They are run in turn, one right after the
+// other and each first in its turn, so that whatever else the machine is
+// doing falls on all alike; each side's figure is its median over the rounds.
+//
+// Typing as a process: 20,000 characters typed into one paragraph beside the
+// same text typed in lines of 40, each a script run, in pairs the same way.
 //
 // The program measured is the one scripts/run builds when bench/run names it
 // in PELLWORTH_BENCH_PROGRAM; otherwise this build's own.
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +34,8 @@ constexpr char kFirstReportStart[] = "\" battery level : 40%";
 constexpr int kPairs = 400;
 // Unmeasured pairs first, so that both programs are in the page cache.
 constexpr int kWarmUpPairs = 20;
+constexpr size_t kTypedCharacters = 20000;
+constexpr size_t kTypedLine = 40;
 
 std::string ProgramPath()
 {
@@ -80,26 +88,39 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
     const std::vector<std::string> programArgs = {ProgramPath(), "--device-script", script.string()};
     const std::vector<std::string> programEnvironment = {"XDG_RUNTIME_DIR=" + runtime.string()};
     const std::vector<std::string> acpiArgs = {"acpi", "-b"};
+    const char* oneLine = std::getenv("PELLWORTH_BENCH_ONE_LINE");
+    const std::vector<std::string> oneLineArgs = {oneLine && *oneLine ? oneLine : ""};
 
     bool acpiRuns = bench::RunChild(acpiArgs).startError.empty();
+    bool oneLineRuns = !oneLineArgs[0].empty() && bench::RunChild(oneLineArgs).startError.empty();
     for (int i = 0; i < kWarmUpPairs; ++i) {
         bench::RunChild(programArgs, programEnvironment);
         if (acpiRuns)
             bench::RunChild(acpiArgs);
+        if (oneLineRuns)
+            bench::RunChild(oneLineArgs);
     }
 
-    std::vector<double> programMs, firstReportMs, acpiMs;
-    long peakResidentKb = 0;
+    std::vector<double> programMs, firstReportMs, acpiMs, oneLineMs;
     int batteries = 0;
-    bool acpiFirst = false;
+    int round = 0;
     for (auto _ : state) {
-        bench::ChildRun acpi;
-        if (acpiRuns && acpiFirst)
-            acpi = bench::RunChild(acpiArgs);
-        bench::ChildRun run = bench::RunChild(programArgs, programEnvironment);
-        if (acpiRuns && !acpiFirst)
-            acpi = bench::RunChild(acpiArgs);
-        acpiFirst = !acpiFirst;
+        // Each of the three first in its turn.
+        bench::ChildRun acpi, line, run;
+        for (int slot = 0; slot < 3; ++slot) {
+            switch ((slot + round) % 3) {
+            case 0: run = bench::RunChild(programArgs, programEnvironment); break;
+            case 1:
+                if (acpiRuns)
+                    acpi = bench::RunChild(acpiArgs);
+                break;
+            default:
+                if (oneLineRuns)
+                    line = bench::RunChild(oneLineArgs);
+                break;
+            }
+        }
+        ++round;
 
         if (!run.startError.empty() || run.exitStatus != 0 || !run.toFirstLine ||
             !run.output.starts_with(kFirstReportStart)) {
@@ -111,7 +132,8 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(run.total).count());
         programMs.push_back(Milliseconds(run.total));
         firstReportMs.push_back(Milliseconds(*run.toFirstLine));
-        peakResidentKb = std::max(peakResidentKb, run.peakResidentKb);
+        if (oneLineRuns)
+            oneLineMs.push_back(Milliseconds(line.total));
         if (acpiRuns) {
             acpiMs.push_back(Milliseconds(acpi.total));
             batteries = BatteriesReported(acpi.output);
@@ -119,13 +141,81 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
     }
     state.counters["median_ms"] = Median(programMs);
     state.counters["first_report_median_ms"] = Median(firstReportMs);
-    state.counters["peak_rss_kb"] = static_cast<double>(peakResidentKb);
     if (acpiRuns) {
         state.counters["acpi_median_ms"] = Median(acpiMs);
         state.counters["acpi_batteries"] = batteries;
     }
+    if (oneLineRuns)
+        state.counters["one_line_median_ms"] = Median(oneLineMs);
+    // The program's own peak, highest over a few runs apart from the timed ones.
+    long peakKb = 0;
+    for (int i = 0; i < 10; ++i)
+        peakKb = std::max(peakKb, bench::PeakResidentAtExitKb(programArgs, programEnvironment));
+    if (peakKb > 0)
+        state.counters["peak_hwm_kb"] = static_cast<double>(peakKb);
+}
+
+// The same text typed into one paragraph and in lines of 40: an edit lays out
+// again only the lines it changes, so one long paragraph costs about what
+// short lines do.
+void BM_TypingOneParagraphBesideLines(benchmark::State& state)
+{
+    bench::TemporaryFolder folder;
+    if (folder.Path().empty()) {
+        state.SkipWithError("no temporary folder for the scripts");
+        return;
+    }
+    // Words of prose-like lengths, the same every run.
+    std::string text;
+    uint32_t seed = 24;
+    while (text.size() < kTypedCharacters) {
+        seed = seed * 1664525u + 1013904223u;
+        text.append(2 + (seed >> 24) % 8, static_cast<char>('a' + (seed >> 16) % 26));
+        text += ' ';
+    }
+    text.resize(kTypedCharacters);
+    const std::filesystem::path paragraph = folder.Path() / "paragraph.script";
+    const std::filesystem::path lines = folder.Path() / "lines.script";
+    {
+        std::ofstream one(paragraph), many(lines);
+        one << "power 0 40\n";
+        many << "power 0 40\n";
+        for (size_t at = 0; at < text.size(); at += kTypedLine) {
+            const std::string piece = text.substr(at, kTypedLine);
+            one << "type " << piece << "\n";
+            many << "type " << piece << "\nkey enter\n";
+        }
+        one << "close\n";
+        many << "close\n";
+    }
+    const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + folder.Path().string()};
+    const std::vector<std::string> oneArgs = {ProgramPath(), "--device-script", paragraph.string()};
+    const std::vector<std::string> manyArgs = {ProgramPath(), "--device-script", lines.string()};
+    std::vector<double> oneMs, manyMs, ratios;
+    bool oneFirst = true;
+    for (auto _ : state) {
+        bench::ChildRun one, many;
+        if (oneFirst)
+            one = bench::RunChild(oneArgs, environment);
+        many = bench::RunChild(manyArgs, environment);
+        if (!oneFirst)
+            one = bench::RunChild(oneArgs, environment);
+        oneFirst = !oneFirst;
+        if (one.exitStatus != 0 || many.exitStatus != 0) {
+            state.SkipWithError("a typing script did not end with 0");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(one.total).count());
+        oneMs.push_back(Milliseconds(one.total));
+        manyMs.push_back(Milliseconds(many.total));
+        ratios.push_back(Milliseconds(one.total) / Milliseconds(many.total));
+    }
+    state.counters["paragraph_median_ms"] = Median(oneMs);
+    state.counters["lines_median_ms"] = Median(manyMs);
+    state.counters["median_ratio"] = Median(ratios);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ScriptRunBesideAcpi)->UseManualTime()->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingOneParagraphBesideLines)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace host {
 
 class FileOutput {
@@ -27,7 +29,18 @@ public:
     bool Stopped() const noexcept { return stopped_; }
 
 private:
+    // How a write is kept from waiting outside the kernel wait, found at the
+    // first write: a file never waits; a pipe is asked to write only what
+    // fits (RWF_NOWAIT) and a socket likewise (MSG_DONTWAIT), so that room is
+    // waited for only when there is none; anything else (a terminal) is
+    // polled for room before each write.
+    enum class Room { Unknown, Always, AskThePipe, AskTheSocket, PollFirst };
+    // One write of up to `size` bytes that does not wait; -1 with EAGAIN
+    // when there was no room.
+    ssize_t WriteSome(const char* data, size_t size) noexcept;
+
     int fd_;
+    Room room_ = Room::Unknown;
     std::optional<int> failure_;
     bool stopped_ = false;
 };

@@ -7,37 +7,45 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-TEST(FileOutputTest, MoreThanAPipeHoldsArrivesWholeAndInOrder)
+// A pipe and a socket are asked to take only what fits, a file is written
+// straight: whichever, a megabyte read slowly arrives whole and in order.
+TEST(FileOutputTest, MoreThanAPipeOrASocketHoldsArrivesWholeAndInOrder)
 {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0) << std::strerror(errno);
     std::string text;
     for (int i = 0; text.size() < (1u << 20); i++)
         text += std::to_string(i) + "\n";
+    for (const bool socket : {false, true}) {
+        int ends[2];
+        if (socket)
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0) << std::strerror(errno);
+        else
+            ASSERT_EQ(pipe(ends), 0) << std::strerror(errno);
+        std::string received;
+        std::thread reader([&] {
+            char chunk[4096];
+            ssize_t got;
+            while ((got = read(ends[0], chunk, sizeof chunk)) > 0)
+                received.append(chunk, static_cast<size_t>(got));
+        });
+        host::FileOutput output(ends[1]);
+        const bool written = output.Write(text);
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
 
-    std::string received;
-    std::thread reader([&] {
-        char chunk[4096];
-        ssize_t got;
-        while ((got = read(ends[0], chunk, sizeof chunk)) > 0)
-            received.append(chunk, static_cast<size_t>(got));
-    });
-    host::FileOutput output(ends[1]);
-    const bool written = output.Write(text);
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
-
-    EXPECT_TRUE(written);
-    EXPECT_EQ(output.Failure(), std::nullopt);
-    EXPECT_EQ(received.size(), text.size());
-    EXPECT_TRUE(received == text) << "the bytes arrived out of order";
+        const char* kind = socket ? "socket" : "pipe";
+        EXPECT_TRUE(written) << kind;
+        EXPECT_EQ(output.Failure(), std::nullopt) << kind;
+        EXPECT_EQ(received.size(), text.size()) << kind;
+        EXPECT_TRUE(received == text) << kind << ": the bytes arrived out of order";
+    }
 }
 
 TEST(FileOutputTest, AFailedWriteSaysWhyAndKeepsTheFirstReason)

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The system calls of the program's hot paths, counted with strace: ten
+# terminal ticks and ten status updates, each allowed exactly the calls it
+# needs, so that a new call on either path fails here rather than in a
+# benchmark nobody reads.
+#   system_calls_test.sh PROGRAM [EMULATOR...]
+# A tick (the device clock fast, the program in tmux) is its one kernel wait,
+# a look (poll) that the terminal takes output (one stopped with Ctrl-S would
+# hold the write outside the wait) and one write of the changed cells. An
+# update of a status-bar run into a pipe, on a power-supply folder of two
+# supplies (on tmpfs or a disk, not sysfs), is its wait, the folder listed
+# again (a rewind and two getdents64), each held uevent file checked (fstat)
+# and read again (pread64), and the line written, asking the pipe to take only
+# what fits (pwritev2, RWF_NOWAIT) rather than looking for room first.
+set -uo pipefail
+program=$1
+shift
+# Skipped (status 77, which CTest reports as skipped) where the counts would
+# not be the program's.
+skip() { echo "skipped: $*"; exit 77; }
+[ $# -gt 0 ] && skip "the program runs under an emulator ($*), whose own system calls strace would count"
+command -v strace >/dev/null || { echo "strace is needed (Debian package strace)"; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed (Debian package tmux)"; exit 1; }
+strace -f -o /dev/null true 2>/dev/null || skip "ptrace is not allowed here, so strace cannot follow the program"
+
+work=$(mktemp -d)
+socket=pellworth-syscalls-$$
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  [ -n "${status_pid:-}" ] && kill "$status_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+
+# calls_per_wait TRACE: one line for each stretch between two waits that
+# timed out, from the fourth on (the first few still finish the start): the
+# calls made in it, in order, by their plain names, the wait last.
+calls_per_wait() {
+  sed -E 's/^[0-9]+ +//' "$1" | awk '
+    /^(ppoll|poll)\(/ && /= 0 \(Timeout\)/ { n++; if (n > 3 && n <= 13) print line " wait"; line = ""; next }
+    /^[a-z_0-9]+\(/ {
+      name = $0; sub(/\(.*/, "", name)
+      if (name ~ /^(newfstatat|fstat|fstat64|statx)$/) name = "fstat"
+      if (name ~ /^(pread|pread64)$/) name = "pread"
+      if (name ~ /^(_llseek|lseek)$/) name = "lseek"
+      if (name ~ /^(ppoll|poll)$/) name = "wait"
+      if (name ~ /^(pwritev2|writev|send|sendto)$/) name = "write"
+      line = line (line == "" ? "" : " ") name
+    }'
+}
+
+# expect NAME TRACE CALLS: every one of the ten stretches is exactly CALLS.
+expect() {
+  local name=$1 trace=$2 calls=$3 seen
+  seen=$(calls_per_wait "$trace")
+  if [ "$(echo "$seen" | grep -c .)" -ne 10 ]; then
+    echo "FAIL: $name: fewer than ten stretches between waits were traced:"
+    echo "$seen" | sed 's/^/    /'
+    failed=$((failed + 1))
+    return
+  fi
+  if echo "$seen" | grep -vqxF -- "$calls"; then
+    echo "FAIL: $name: each stretch should be \"$calls\"; these were not:"
+    echo "$seen" | grep -vxF -- "$calls" | sort | uniq -c | sed 's/^/    /'
+    failed=$((failed + 1))
+    return
+  fi
+  echo "ok: $name: ten times \"$calls\""
+}
+
+# Ten terminal ticks: the device clock 600 times faster, a tick each 0.1 s.
+mkdir -m 700 "$work/runtime"
+tm new-session -d -s tick -x 80 -y 24 \
+  "exec env LANG=C.UTF-8 XDG_RUNTIME_DIR='$work/runtime' strace -f -o '$work/tick.trace' '$program' --device-power simulated --device-speed 600"
+for _ in $(seq 100); do
+  tm capture-pane -p -t tick | grep -qE 'time running: 0h:(1[6-9]|[2-5][0-9])m' && break
+  sleep 0.1
+done
+tm send-keys -t tick Escape
+sleep 0.5
+tm kill-server 2>/dev/null
+expect "a terminal tick" "$work/tick.trace" "wait write wait"
+
+# Ten status updates on a folder of a battery and a mains supply.
+mkdir -p "$work/supplies/BAT0" "$work/supplies/AC"
+printf '%s\n' POWER_SUPPLY_NAME=BAT0 POWER_SUPPLY_TYPE=Battery POWER_SUPPLY_STATUS=Discharging \
+  POWER_SUPPLY_CAPACITY=60 POWER_SUPPLY_ENERGY_NOW=30000000 POWER_SUPPLY_ENERGY_FULL=50000000 \
+  POWER_SUPPLY_POWER_NOW=9000000 >"$work/supplies/BAT0/uevent"
+printf '%s\n' POWER_SUPPLY_NAME=AC POWER_SUPPLY_TYPE=Mains POWER_SUPPLY_ONLINE=0 >"$work/supplies/AC/uevent"
+strace -f -o "$work/status.trace" "$program" --device-status --device-power real --device-sysfs "$work/supplies" \
+  --device-speed 600 2>"$work/status.err" </dev/null | cat >"$work/status.out" &
+for _ in $(seq 100); do
+  [ "$(grep -c . "$work/status.out" 2>/dev/null)" -ge 16 ] && break
+  sleep 0.1
+done
+# The program itself, not strace, is asked to end.
+status_pid=$(awk 'NR == 1 { print $1 }' "$work/status.trace")
+kill -TERM "$status_pid"
+wait
+status_pid=
+expect "a status update" "$work/status.trace" "lseek getdents64 getdents64 fstat pread fstat pread write wait"
+
+[ "$failed" -eq 0 ] || exit 1
