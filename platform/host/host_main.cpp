@@ -3,6 +3,7 @@
 // the program's resources and calls WinMain, whose result is the exit code.
 #include "device.h"
 #include "host/controls/soft_key_bar.h"
+#include "host/device/file_descriptor.h"
 #include "host/device/file_output.h"
 #include "host/device/host_device.h"
 #include "host/device_options.h"
@@ -31,6 +32,9 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <cerrno>
 
 namespace {
 
@@ -273,8 +277,46 @@ int RunForStatusBar(HINSTANCE instance, host::DeviceOptions& options, host::Kern
     return RunWith(events, instance);
 }
 
+// What the device says on standard error while the phone's screen is up
+// would be drawn over at once, and gone with the screen: where standard
+// error is a terminal, it is held in memory meanwhile and said, in order,
+// once the screen has closed.
+class StandardErrorHeld {
+public:
+    StandardErrorHeld()
+    {
+        if (!isatty(STDERR_FILENO))
+            return;
+        host::FileDescriptor held(memfd_create("pellworth-messages", MFD_CLOEXEC));
+        saved_ = host::FileDescriptor(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+        if (!held || !saved_ || dup2(held.Get(), STDERR_FILENO) < 0)
+            saved_ = host::FileDescriptor();
+    }
+    ~StandardErrorHeld()
+    {
+        if (!saved_)
+            return;
+        std::string messages;
+        char chunk[4096];
+        ssize_t got;
+        lseek(STDERR_FILENO, 0, SEEK_SET);
+        while ((got = read(STDERR_FILENO, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
+            if (got > 0)
+                messages.append(chunk, static_cast<size_t>(got));
+        dup2(saved_.Get(), STDERR_FILENO);
+        host::StandardError().Write(messages);
+    }
+    StandardErrorHeld(const StandardErrorHeld&) = delete;
+    StandardErrorHeld& operator=(const StandardErrorHeld&) = delete;
+
+private:
+    host::FileDescriptor saved_;
+};
+
 int RunInTerminal(HINSTANCE instance, host::DeviceOptions& options, host::KernelWait& kernel)
 {
+    // Made first, so that it lets go only after the screen has closed.
+    StandardErrorHeld held;
     std::unique_ptr<host::TerminalScreen> screen;
     try {
         screen = std::make_unique<host::TerminalScreen>();

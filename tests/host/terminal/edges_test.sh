@@ -47,4 +47,14 @@ tm send-keys -t piped Escape
 check "Esc then ends it with 0" piped exits piped 0
 check "and the terminal is as it was (canonical input, echo)" piped sane piped
 
+# A message the device says once the screen is up is held, and said when the
+# screen has closed, rather than drawn over at once (wide, so it does not wrap).
+tm new-session -d -s told -x 200 -y 24 \
+  "LANG=C.UTF-8 '$program' --device-power real --device-sysfs '$work/missing' --device-registry '$work/told.registry'; echo \$? > '$work/told.exit'; sleep 600"
+check "the screen is up, reading a power-supply folder that is not there" told shows told "level : 255%"
+tm send-keys -t told Escape
+check "Esc ends it with 0" told exits told 0
+check "and the folder's message is there once the screen has closed" \
+  told shows told "pellworth: device: the power-supply folder $work/missing cannot be read: No such file or directory"
+
 finish
