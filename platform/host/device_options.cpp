@@ -232,8 +232,8 @@ Options (each value may also be written as --option=VALUE):
   --device-status         run headless on the real clock for a status bar:
                           one line on standard output at start and at each
                           new report; SIGUSR1 (--device-refresh) presses
-                          Refresh; SIGTERM,
-                          SIGINT, SIGHUP or a closed output end the program.
+                          Refresh; a stop signal or a closed output ends the
+                          program.
                           The power source is real unless --device-power
                           says otherwise
   --device-refresh        ask this user's running --device-status runs for a
@@ -261,6 +261,10 @@ A start that finds a copy running in its registry brings that copy to the
 front, says so on standard error and ends with 0; if that copy does not
 answer within 5 s, the start names it and ends with 4. Without a terminal and
 without a script the program runs unseen until it is stopped, and says so.
+The stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) close the window in order
+within a second, whatever the run waits for; SIGUSR1 presses Refresh, except
+in a script run, which ignores it. At the terminal: Esc (alone), Ctrl-C or
+Ctrl-\ quit, F1/F2 are the soft keys, Ctrl-Z suspends until fg.
 Exit status: the program's own (0), also after a stop signal; 1 when
 --device-refresh reached no run; 2 when the device cannot start (a bad
 option or argument, an unreadable, too large or bad script, an unusable
@@ -288,7 +292,8 @@ program starts.
                    decimals allowed)
   show             print the report view's text as a JSON string
   close            the system asks the main window to close
-A script with a bad line is not run; the error names the line.
+A script with a bad line is not run; the error names the line. A script
+holds at most 1 MiB; a UTF-8 byte-order mark at its start is skipped.
 )";
 }
 
