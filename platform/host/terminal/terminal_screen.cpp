@@ -219,6 +219,8 @@ void TerminalScreen::HandleSignals()
     }
     if (suspend)
         Suspend();
+    else if (continued)
+        reset_prog_mode();  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
     // A terminal that was given back may have changed meanwhile: its size,
     // and what it shows.
     if (resized || suspend || continued) {

@@ -70,6 +70,17 @@ check "and the key help" suspend shows suspend "Esc quit"
 tm send-keys -t suspend Escape
 check "Esc then ends it with 0" suspend ended suspend 0
 
+shell stopped; up stopped
+# The whole job, as a stop from outside meets it.
+kill -STOP -- "-$(ps -o pgid= -p "$(pid_of stopped)" | tr -d ' ')"
+check "stopped from outside, the shell takes the terminal back" stopped shows stopped "Stopped"
+tm send-keys -t stopped fg Enter
+sleep 0.3
+tm send-keys -t stopped Home typed
+check "stopped from outside and continued with fg, its keys still reach it" stopped shows stopped "typedthis guess gets"
+tm send-keys -t stopped Escape
+check "and Esc ends it with 0" stopped ended stopped 0
+
 shell typed-script
 start typed-script --device-script -
 sleep 0.5
