@@ -2,6 +2,7 @@
 
 #include "host/controls/system_classes.h"
 #include "host/device/host_device.h"
+#include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
 #include <map>
@@ -44,7 +45,7 @@ void PressSoftKey(int index)
 {
     HWND bar = SoftKeyBarOf(Windows().active);
     if (bar)
-        PostMessageW(bar, WM_KEYDOWN, index == 0 ? VK_F1 : VK_F2, 1);
+        PostKeyDownTo(bar, index == 0 ? VK_F1 : VK_F2);  // keyboard input, in line with the keys typed before
 }
 
 LRESULT CALLBACK SoftKeyBarWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

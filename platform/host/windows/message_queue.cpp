@@ -145,22 +145,23 @@ bool MessageQueue::Idle()
 
 namespace {
 
-void PostKey(WPARAM key, LPARAM flags)
+void PostKey(HWND window, WPARAM key, LPARAM flags)
 {
-    HWND focus = Windows().focus;
-    if (focus && !Windows().Find(focus))
+    if (window && !Windows().Find(window))
         return;
-    Queue().PostInput(MSG{focus, WM_KEYDOWN, key, flags, GetTickCount(), {}});
+    Queue().PostInput(MSG{window, WM_KEYDOWN, key, flags, GetTickCount(), {}});
 }
 
 }  // namespace
 
-void PostKeyDown(UINT virtualKey) { PostKey(virtualKey, 1); }
+void PostKeyDown(UINT virtualKey) { PostKey(Windows().focus, virtualKey, 1); }
 
 void PostCharacter(char16_t unit)
 {
-    PostKey(VK_PACKET, static_cast<LPARAM>((static_cast<ULONG_PTR>(unit) << 16) | 1));
+    PostKey(Windows().focus, VK_PACKET, static_cast<LPARAM>((static_cast<ULONG_PTR>(unit) << 16) | 1));
 }
+
+void PostKeyDownTo(HWND window, UINT virtualKey) { PostKey(window, virtualKey, 1); }
 
 MessageParameter RecordedLParam(UINT message, LPARAM lParam)
 {

@@ -70,5 +70,8 @@ MessageParameter RecordedLParam(UINT message, LPARAM lParam);
 // Keyboard input from the device's keys, posted to the window with the focus.
 void PostKeyDown(UINT virtualKey);
 void PostCharacter(char16_t unit);
+// A key posted as input to a given window (a soft key to its bar), in line
+// with the keys before it.
+void PostKeyDownTo(HWND window, UINT virtualKey);
 
 }  // namespace host

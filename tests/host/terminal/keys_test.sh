@@ -23,6 +23,7 @@ alt-x           | M-x                         | this guess getsx         | runni
 esc-then-key    | -H 1b 71                    | this guess getsq         | running
 unknown-csi     | -H 1b 5b 32 30 30 7e 7a     | this guess getsz         | running
 unknown-osc     | -H 1b 5d 31 31 3b 3f 07 7a  | this guess getsz         | running
+typed-then-f1   | Home x y F1 z               | │this guess getsz         | running
 f1-as-vt220     | -H 1b 5b 31 31 7e           | start level : 80%        | running
 f1-as-linux     | -H 1b 5b 5b 41              | start level : 80%        | running
 lone-esc        | Escape                      | -                        | 0
