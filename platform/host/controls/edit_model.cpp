@@ -28,6 +28,9 @@ size_t NextCharacter(std::u16string_view text, size_t i) { return PairStartsAt(t
 size_t CellsAt(std::u16string_view text, size_t i)
 {
     char32_t c = text[i];
+    // Printable ASCII, most of any text, takes one cell: no table to look in.
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
     if (PairStartsAt(text, i))
         c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
     return static_cast<size_t>(CellWidth(c));

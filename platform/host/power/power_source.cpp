@@ -1,5 +1,7 @@
 #include "host/power/power_source.h"
 
+#include <charconv>
+
 namespace host {
 
 namespace {
@@ -15,24 +17,35 @@ std::unique_ptr<PowerSource>& CurrentSourceSlot()
     return source;
 }
 
-std::string PercentText(BYTE percent)
+// A number appended in place, so a line kept between drawings allocates
+// nothing.
+void AppendNumber(std::string& line, unsigned number)
 {
-    return percent == BATTERY_PERCENTAGE_UNKNOWN ? std::string("level unknown") : std::to_string(percent) + "%";
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.append(digits, end);
 }
 
-std::string AcLineText(BYTE acLineStatus)
+void AppendPercent(std::string& line, BYTE percent)
+{
+    if (percent == BATTERY_PERCENTAGE_UNKNOWN) {
+        line += "level unknown";
+        return;
+    }
+    AppendNumber(line, percent);
+    line += '%';
+}
+
+void AppendAcLine(std::string& line, BYTE acLineStatus)
 {
     switch (acLineStatus) {
-    case AC_LINE_OFFLINE:
-        return "on battery";
-    case AC_LINE_ONLINE:
-        return "on charger";
-    case AC_LINE_BACKUP_POWER:
-        return "on backup power";
-    case AC_LINE_UNKNOWN:
-        return "power line unknown";
+    case AC_LINE_OFFLINE: line += "on battery"; return;
+    case AC_LINE_ONLINE: line += "on charger"; return;
+    case AC_LINE_BACKUP_POWER: line += "on backup power"; return;
+    case AC_LINE_UNKNOWN: line += "power line unknown"; return;
     default:
-        return "power line " + std::to_string(acLineStatus);
+        line += "power line ";
+        AppendNumber(line, acLineStatus);
     }
 }
 
@@ -72,9 +85,12 @@ PowerReading FixedPowerReading::Read()
     return reading;
 }
 
-std::string FixedPowerReading::Describe() const
+void FixedPowerReading::DescribeInto(std::string& line) const
 {
-    return "fixed reading, " + AcLineText(acLineStatus_) + ": " + PercentText(batteryLifePercent_);
+    line.assign("fixed reading, ");
+    AppendAcLine(line, acLineStatus_);
+    line += ": ";
+    AppendPercent(line, batteryLifePercent_);
 }
 
 void SetPowerSource(std::unique_ptr<PowerSource> source)

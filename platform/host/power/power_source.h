@@ -40,7 +40,15 @@ public:
     virtual ~PowerSource();
     virtual PowerReading Read() = 0;
     // A short line for the terminal's status line.
-    virtual std::string Describe() const = 0;
+    std::string Describe() const
+    {
+        std::string line;
+        DescribeInto(line);
+        return line;
+    }
+    // The same into `line`, in the storage it has: the terminal, drawing it
+    // at every tick, allocates nothing for it.
+    virtual void DescribeInto(std::string& line) const = 0;
 };
 
 // A reading set directly (tests, the device script). It reports the two
@@ -51,7 +59,7 @@ class FixedPowerReading final : public PowerSource {
 public:
     void Set(BYTE acLineStatus, BYTE batteryLifePercent);
     PowerReading Read() override;
-    std::string Describe() const override;
+    void DescribeInto(std::string& line) const override;
 
 private:
     BYTE acLineStatus_ = AC_LINE_UNKNOWN;

@@ -1,5 +1,7 @@
 #include "host/power/simulated_battery.h"
 
+#include <charconv>
+
 #include <algorithm>
 
 namespace host {
@@ -83,10 +85,13 @@ PowerReading SimulatedBattery::Read()
     return reading;
 }
 
-std::string SimulatedBattery::Describe() const
+void SimulatedBattery::DescribeInto(std::string& line) const
 {
-    return std::string("simulated battery, ") + (onCharger_ ? "on charger: " : "on battery: ") +
-           std::to_string(Level()) + "%";
+    line.assign("simulated battery, ");
+    line += onCharger_ ? "on charger: " : "on battery: ";
+    char digits[16];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, Level()).ptr);
+    line += '%';
 }
 
 }  // namespace host

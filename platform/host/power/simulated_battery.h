@@ -28,7 +28,7 @@ public:
     int Level() const;
 
     PowerReading Read() override;
-    std::string Describe() const override;
+    void DescribeInto(std::string& line) const override;
 
 private:
     struct Progress {

@@ -335,9 +335,11 @@ PowerReading SysfsPowerSource::Read()
     return reading;
 }
 
-std::string SysfsPowerSource::Describe() const
+void SysfsPowerSource::DescribeInto(std::string& line) const
 {
-    return "real battery (" + root_.string() + ")";
+    line.assign("real battery (");
+    line += root_.native();
+    line += ')';
 }
 
 }  // namespace host

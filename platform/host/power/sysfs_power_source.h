@@ -49,7 +49,7 @@ public:
     // each supply's uevent file, held open, is read again from its start,
     // as the kernel makes it afresh for each read.
     PowerReading Read() override;
-    std::string Describe() const override;
+    void DescribeInto(std::string& line) const override;
 
 private:
     std::filesystem::path root_;

@@ -40,7 +40,10 @@ void TerminalEvents::Draw(RealTime now)
 
     PowerSource* power = CurrentPowerSource();
     TerminalText& text = text_;
-    text.power = power ? power->Describe() : "no power source";
+    if (power)
+        power->DescribeInto(text.power);
+    else
+        text.power = "no power source";
     text.batteryKeys = simulated_ != nullptr;
     text.unicode = screen_.Unicode();
     text.lit = litUntil_.has_value();
