@@ -97,8 +97,18 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         {"a bad UTF-8 byte becomes a mark and what follows is kept", "\xff" "a", {C(0xFFFD), C('a')}},
         {"a character cut short by a sequence", "\xe6\x1b[C", {C(0xFFFD), K(Kind::Right)}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Describe(Decode(c.bytes)), Describe(c.expected)) << c.what;
+        // However the terminal's bytes are split into reads (here one byte
+        // a read, each within the delay), the keys are the same.
+        std::string oneByteAReads;
+        for (char byte : c.bytes)
+            if (byte != '|')
+                oneByteAReads += std::string(1, byte) + "|";
+        if (!oneByteAReads.empty())
+            oneByteAReads.pop_back();
+        EXPECT_EQ(Describe(Decode(oneByteAReads)), Describe(c.expected)) << c.what << ", one byte a read";
+    }
 }
 
 TEST(KeyDecoder, EscWaitsForTheDelayBeforeItCounts)
