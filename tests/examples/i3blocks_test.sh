@@ -6,9 +6,12 @@
 # its script mode reports it), and must change to the new time left when the
 # folder's level changes and a Refresh is asked for with
 # `pellworth --device-refresh`; stopping i3blocks ends the block's run.
-#   i3blocks_test.sh PROGRAM SOURCE_DIR
+#   i3blocks_test.sh PROGRAM SOURCE_DIR [emulated]
+# With "emulated" (the program runs under an emulator, whose process is what
+# /proc shows, so --device-refresh cannot tell it for the program's), the
+# Refresh is SIGUSR1 sent to the block's run by its process id.
 set -uo pipefail
-program=$1 source=$2
+program=$1 source=$2 emulated=${3:-}
 config=$source/examples/status-bar/i3blocks.conf
 
 failures=0
@@ -32,9 +35,11 @@ echo 0 >"$supply/AC/online"
 echo Discharging >"$supply/BAT0/status"
 echo 40 >"$supply/BAT0/capacity"
 
-# `pellworth` as the block's command line names it, reading that folder.
+# `pellworth` as the block's command line names it, reading that folder; a
+# status-bar run notes its process id (exec keeps it) for the checks.
 mkdir -p "$scratch/bin"
-printf '#!/bin/sh\nexec %q --device-sysfs %q "$@"\n' "$program" "$supply" >"$scratch/bin/pellworth"
+printf '#!/bin/sh\ncase " $* " in *" --device-status "*) echo $$ >%q ;; esac\nexec %q --device-sysfs %q "$@"\n' \
+  "$scratch/block.pid" "$program" "$supply" >"$scratch/bin/pellworth"
 chmod +x "$scratch/bin/pellworth"
 export PATH=$scratch/bin:$PATH
 # The runs' records, where --device-refresh finds them: a folder of the
@@ -73,7 +78,12 @@ else
 fi
 
 echo 39 >"$supply/BAT0/capacity"
-if ! refreshed=$(pellworth --device-refresh 2>&1); then
+block=$(cat "$scratch/block.pid" 2>/dev/null)
+if [ -n "$emulated" ]; then
+  refreshed=$(kill -USR1 "$block" 2>&1) || fail "SIGUSR1 to the block's run ($block): $refreshed"
+  shows "${want[1]}" && echo "ok: at 39% and SIGUSR1 the block shows ${want[1]}" ||
+    fail "after the level fell to 39% and SIGUSR1, the block shows '$(block_text)', not '${want[1]}'"
+elif ! refreshed=$(pellworth --device-refresh 2>&1); then
   fail "pellworth --device-refresh reached no run of the block: $refreshed"
 elif shows "${want[1]}"; then
   echo "ok: at 39% and a Refresh the block shows ${want[1]}"
@@ -81,18 +91,25 @@ else
   fail "after the level fell to 39% and a Refresh, the block shows '$(block_text)', not '${want[1]}'"
 fi
 
-# i3blocks' end closes the block's output, which ends the run: no record of
-# it is left for a Refresh to find. (i3blocks 1.4 acts on SIGTERM only once
-# something else wakes it, here the next minute's line, so it is killed.)
+# i3blocks' end closes the block's output, which ends the run, and no record
+# of it is left for a Refresh to find. (i3blocks 1.4 acts on SIGTERM only
+# once something else wakes it, here the next minute's line, so it is
+# killed.)
 kill -KILL "$bar"
 wait "$bar" 2>/dev/null
 bar=
-left=
+running() {  # running PID: alive and not a zombie waiting to be reaped
+  [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null
+}
 for _ in $(seq 50); do
-  left=$(pellworth --device-refresh 2>&1) || break
+  running "$block" || break
   sleep 0.1
 done
-[[ $left == *"no status-bar run"* ]] || fail "after i3blocks ended, a Refresh still finds: $left"
+running "$block" && fail "the block's run ($block) goes on after i3blocks ended"
+if [ -z "$emulated" ]; then
+  left=$(pellworth --device-refresh 2>&1)
+  [[ $left == *"no status-bar run"* ]] || fail "after i3blocks ended, a Refresh still finds: $left"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: the i3blocks example shows the program's time left and follows a Refresh"
