@@ -402,8 +402,11 @@ TEST_F(StatusBarTest, DeviceRefreshReachesEveryStatusRunAndNoOtherProcess)
     EXPECT_EQ(refresh.err, "");
     EXPECT_TRUE(refresh.out.starts_with("pellworth: asked 3 status-bar runs for a Refresh (processes "))
         << refresh.out;
-    for (pid_t pid : {first.Pid(), last.Pid()})
-        EXPECT_NE(refresh.out.find(" " + std::to_string(pid)), std::string::npos) << pid << ": " << refresh.out;
+    for (pid_t pid : {first.Pid(), last.Pid()}) {
+        std::string spaced = " ";  // appended, not " " + ...: GCC 12 at -O3 warns of an overlapping copy there
+        spaced += std::to_string(pid);
+        EXPECT_NE(refresh.out.find(spaced), std::string::npos) << pid << ": " << refresh.out;
+    }
     EXPECT_EQ(refresh.out.find(" " + std::to_string(wrapped.Pid()) + " "), std::string::npos)
         << "the shell around a run is not signalled: " << refresh.out;
 

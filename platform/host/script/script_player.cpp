@@ -22,9 +22,22 @@ ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerR
     : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
 {
     SetMessageBoxObserver([this](const MessageBoxInfo& info) {
+        // Appended piece by piece: GCC 12 at -O3 takes a chain of operator+ here for an overlapping copy.
         const char* icon = MessageBoxIconKind(info.type);
-        Emit("message-box: {\"caption\":" + JsonString(info.caption) + ",\"text\":" + JsonString(info.text) +
-             ",\"icon\":" + (icon ? "\"" + std::string(icon) + "\"" : std::string("null")) + "}");
+        std::string line = "message-box: {\"caption\":";
+        line += JsonString(info.caption);
+        line += ",\"text\":";
+        line += JsonString(info.text);
+        line += ",\"icon\":";
+        if (icon) {
+            line += '"';
+            line += icon;
+            line += '"';
+        } else {
+            line += "null";
+        }
+        line += '}';
+        Emit(line);
     });
 }
 

@@ -41,9 +41,18 @@ Keys Decode(const std::string& bytes, bool expireAtEnd = true)
 std::string Describe(const Keys& keys)
 {
     std::string out;
-    for (const host::TerminalKey& key : keys)
-        out += key.kind == Kind::Character ? "'" + std::to_string(static_cast<unsigned>(key.character)) + "' "
-                                           : "kind" + std::to_string(static_cast<int>(key.kind)) + " ";
+    // Appended piece by piece: GCC 12 at -O3 takes a chain of operator+ here for an overlapping copy.
+    for (const host::TerminalKey& key : keys) {
+        if (key.kind == Kind::Character) {
+            out += '\'';
+            out += std::to_string(static_cast<unsigned>(key.character));
+            out += "' ";
+        } else {
+            out += "kind";
+            out += std::to_string(static_cast<int>(key.kind));
+            out += ' ';
+        }
+    }
     return out.empty() ? "(none)" : out;
 }
 
