@@ -139,6 +139,9 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     // between lines to look for typed keys, writing what it has each time.
     // Keys are read at the next wait anyway, and an update is a few cells.
     typeahead(-1);
+    // The screen never scrolls (each row is drawn where it stands), so curses
+    // need not hash every line at each update looking for a scroll to use.
+    idlok(stdscr, FALSE);
     curs_set(0);
     if (has_colors() && start_color() == OK) {
         colours_ = true;
