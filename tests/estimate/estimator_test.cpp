@@ -145,6 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"exactly three days left", 3315, 0, 49, 0, 49,
                     u" battery level : 49%\r\n start level : 49%\r\n time running: 55h:15m\r\n time left: 72h:0m\r\n",
                     0, 49},
+        // (8680 + 1750) / 70 = 149; 149 x 29 = 4321: one minute past three days.
+        RefreshCase{"a minute more than three days left", 8680, 0, 30, 0, 30,
+                    u" battery level : 30%\r\n start level : 30%\r\n the battery is full and i think we are going to "
+                    u"last 3 days\r\n time running: 144h:40m\r\n time left: 72h:1m\r\n",
+                    0, 30},
         // (3200 + 1250) / 50 = 89; 89 x 49 = 4361.
         RefreshCase{"more than three days left", 3200, 0, 50, 0, 50,
                     u" battery level : 50%\r\n start level : 50%\r\n the battery is full and i think we are going to "
