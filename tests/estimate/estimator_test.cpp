@@ -7,6 +7,7 @@
 #include "host/power/power_source.h"
 #include "report.h"
 
+#include "support/case_name.h"
 #include "support/shown_text.h"
 
 #include <gtest/gtest.h>
@@ -173,13 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u" battery level : 101%\r\n start level : 99%\r\n time running: 35791393h:43m\r\n time left: "
                     u"0h:0m\r\n",
                     0, 99}),
-    [](const ::testing::TestParamInfo<RefreshCase>& param) {
-        std::string name = param.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    support::NamedCase());
 
 // ---------------------------------------------------------------------------
 // A full battery

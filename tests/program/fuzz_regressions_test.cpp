@@ -8,6 +8,7 @@
 #include "fuzz/edit_control_replay.h"
 #include "fuzz/format_message_replay.h"
 #include "fuzz/resource_image_replay.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,10 @@ TEST_P(FuzzRegressionTest, ReplaysSoundly)
     EXPECT_EQ(replay(row.input), "") << row.target << ": " << row.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionTest, ::testing::ValuesIn(Cases()));
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return support::CaseName(std::string(param.param.target) + " " + param.param.what);
+                         });
 
 std::filesystem::path CorpusFolder(std::string_view target)
 {

@@ -2,6 +2,7 @@
 // forked children that talk to the test through pipes. Every test works in a
 // fresh temporary folder, never in the user's runtime folder.
 #include "host/instances/instance_registry.h"
+#include "support/case_name.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -365,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                                u"\u041C\u041E\u0421\u041A\u0412\u0410 \u0401", true},
                       NamePair{"fullwidth", u"\uFF41", u"\uFF21", true},
                       NamePair{"sharp s is not two letters", u"stra\u00DFe", u"STRASSE", false},
-                      NamePair{"surrogates compare as they are", u"\xD83D\xDE00", u"\xD83D\xDE00", true}));
+                      NamePair{"surrogates compare as they are", u"\xD83D\xDE00", u"\xD83D\xDE00", true}),
+    [](const ::testing::TestParamInfo<NamePair>& param) { return support::CaseName(param.param.label); });
 
 TEST_F(InstanceRegistryTest, DoesNotFindThisProcesssOwnWindows)
 {

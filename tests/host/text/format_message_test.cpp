@@ -1,6 +1,7 @@
 // FormatMessageW with a template passed in: the report's pieces, the device
 // notes' experiments, printf fields, line-break modes and a too-small buffer.
 #include "device.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,26 @@ TEST_P(FormatMessageTemplate, GivesTheDevicesTextForBothArgumentForms)
     ExpectOutcome(row, FormatIntArray(row.flags, row.messageTemplate, row.arguments), "array");
 }
 
+// A case's name spells its template out: "%1!d!" is pct1_d, "\n" LF, "\r" CR,
+// after the case's place in its table (two templates may spell alike).
+std::string FormatCaseName(const testing::TestParamInfo<FormatCase>& param)
+{
+    std::string words = std::to_string(param.index);
+    if (param.param.flags != 0)
+        words += " flags " + std::to_string(param.param.flags);
+    words += ' ';
+    for (const char16_t unit : std::u16string_view(param.param.messageTemplate)) {
+        switch (unit) {
+        case u'%': words += " pct"; break;
+        case u'*': words += " star "; break;
+        case u'\n': words += " LF "; break;
+        case u'\r': words += " CR "; break;
+        default: words += unit < 0x80 ? static_cast<char>(unit) : ' ';
+        }
+    }
+    return support::CaseName(words);
+}
+
 constexpr DWORD kSpaces = FORMAT_MESSAGE_MAX_WIDTH_MASK;
 constexpr DWORD kIgnore = FORMAT_MESSAGE_IGNORE_INSERTS;
 
@@ -177,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageDeviceNotes, FormatMessageTemplate, testin
     FormatCase{0, u"[%1!d]", {7}, nullptr, ERROR_INVALID_PARAMETER},
     FormatCase{0, u"", {}, u"", ERROR_NO_WORK_DONE},
     FormatCase{0, u"%0tail", {}, u"", ERROR_NO_WORK_DONE},
-    FormatCase{0, u"%10!d!,%12!d!", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, u"10,12"}));
+    FormatCase{0, u"%10!d!,%12!d!", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, u"10,12"}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageReportPieces, FormatMessageTemplate, testing::Values(
     FormatCase{0, u" level : %1!d!%%\n ", {80}, u" level : 80%\r\n "},
@@ -185,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageReportPieces, FormatMessageTemplate, testi
     FormatCase{0, u":%1!d!m\n ", {-21}, u":-21m\r\n "},
     FormatCase{0, u"time running: %1!d!h", {0}, u"time running: 0h"},
     FormatCase{0, u" charging ", {}, u" charging "},
-    FormatCase{0, u"\nthe longer i run", {}, u"\r\nthe longer i run"}));
+    FormatCase{0, u"\nthe longer i run", {}, u"\r\nthe longer i run"}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageInsertOrder, FormatMessageTemplate, testing::Values(
     FormatCase{0, u"%2!d! before %1!d!", {1, 2}, u"2 before 1"},
@@ -193,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageInsertOrder, FormatMessageTemplate, testin
     // `*` takes the insert's own number; the value and later inserts move up.
     FormatCase{0, u"[%1!*.*d!|%4!d!]", {6, 3, 7, 9}, u"[   007|9]"},
     FormatCase{0, u"[%1!*d!]", {-6, 7}, u"[7     ]"},
-    FormatCase{0, u"[%1!.*d!]", {-1, 7}, u"[7]"}));
+    FormatCase{0, u"[%1!.*d!]", {-1, 7}, u"[7]"}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageIntegerFields, FormatMessageTemplate, testing::Values(
     FormatCase{0, u"[%1!+d!|%2!+d!|%1! d!]", {5, -5}, u"[+5|-5| 5]"},
@@ -207,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageIntegerFields, FormatMessageTemplate, test
     FormatCase{0, u"[%1!i!|%1!ld!|%1!I32d!|%1!wd!]", {-3}, u"[-3|-3|-3|-3]"},
     FormatCase{0, u"[%1!hd!|%2!hu!]", {65535, 65537}, u"[-1|1]"},
     FormatCase{0, u"[%1!d!|%1!u!|%2!d!]", {INT_MIN, INT_MAX}, u"[-2147483648|2147483648|2147483647]"},
-    FormatCase{0, u"[%1!c!|%1!3c!|%1!-3c!|%2!c!]", {0x41, 0x416}, u"[A|  A|A  |\u0416]"}));
+    FormatCase{0, u"[%1!c!|%1!3c!|%1!-3c!|%2!c!]", {0x41, 0x416}, u"[A|  A|A  |\u0416]"}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageMalformedFields, FormatMessageTemplate, testing::Values(
     FormatCase{0, u"%1!q!", {1}, nullptr, ERROR_INVALID_PARAMETER},
@@ -217,13 +238,13 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageMalformedFields, FormatMessageTemplate, te
     FormatCase{0, u"%1!d !", {1}, nullptr, ERROR_INVALID_PARAMETER},
     FormatCase{0, u"%1!hhd!", {1}, nullptr, ERROR_INVALID_PARAMETER},
     // An error anywhere fails the call before anything is written.
-    FormatCase{0, u"ok %1!d! then %", {1}, nullptr, ERROR_INVALID_PARAMETER}));
+    FormatCase{0, u"ok %1!d! then %", {1}, nullptr, ERROR_INVALID_PARAMETER}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageHugeFields, FormatMessageTemplate, testing::Values(
     FormatCase{0, u"%1!99999999999999999999d!", {1}, nullptr, ERROR_INSUFFICIENT_BUFFER},
     FormatCase{0, u"%1!*d!", {INT_MAX, 1}, nullptr, ERROR_INSUFFICIENT_BUFFER},
     FormatCase{0, u"%1!*d!", {INT_MIN, 1}, nullptr, ERROR_INSUFFICIENT_BUFFER},
-    FormatCase{0, u"%1!.99999999d!", {1}, nullptr, ERROR_INSUFFICIENT_BUFFER}));
+    FormatCase{0, u"%1!.99999999d!", {1}, nullptr, ERROR_INSUFFICIENT_BUFFER}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageLineBreakModes, FormatMessageTemplate, testing::Values(
     FormatCase{kSpaces, u"a\nb\r\nc\rd%ne", {}, u"a b c d\r\ne"},
@@ -235,12 +256,12 @@ INSTANTIATE_TEST_SUITE_P(FormatMessageLineBreakModes, FormatMessageTemplate, tes
     FormatCase{3, u" level", {}, u" level"},
     FormatCase{10, u"%1!d! items", {123456}, u"123456\r\nitems"},
     FormatCase{4, u"ab  %ncd", {}, u"ab  \r\ncd"},
-    FormatCase{4, u"ab      cd", {}, u"ab\r\ncd"}));
+    FormatCase{4, u"ab      cd", {}, u"ab\r\ncd"}), FormatCaseName);
 
 INSTANTIATE_TEST_SUITE_P(FormatMessageIgnoredInserts, FormatMessageTemplate, testing::Values(
     FormatCase{kIgnore, u"%1!d! of %2 is 100%%", {}, u"%1!d! of %2 is 100%"},
     FormatCase{kIgnore, u"[%1!d]%n%100", {}, u"[%1!d]\r\n%100"},
-    FormatCase{kIgnore, u"abc%", {}, nullptr, ERROR_INVALID_PARAMETER}));
+    FormatCase{kIgnore, u"abc%", {}, nullptr, ERROR_INVALID_PARAMETER}), FormatCaseName);
 
 // ---------------------------------------------------------------------------
 // A buffer too small for the text: every size from 0 to one past the fit.
