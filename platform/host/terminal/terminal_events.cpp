@@ -4,7 +4,7 @@
 #include "host/windows/kernel_wait.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/real_time_events.h"
-#include "host/windows/remote_windows.h"
+#include "host/windows/remote_activations.h"
 #include "host/windows/window_manager.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "host/instances/instance_registry.h"
+#include "host/windows/remote_activations.h"
 
 #include <sys/types.h>
 
@@ -64,9 +65,5 @@ void StartAgain();
 // asked-for windows to the front.
 int RemoteRequestFd();
 void HandleRemoteRequests();
-
-// How many times another copy has brought one of our windows to the front,
-// so that a front-end can show the person which copy took over.
-uint64_t RemoteActivations();
 
 }  // namespace host

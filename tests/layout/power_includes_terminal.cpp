@@ -1,0 +1,3 @@
+// Built only by the layout test: power/ may not use the terminal, so this
+// include, compiled as a file of power/, must not be found.
+#include "host/terminal/terminal_screen.h"
