@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "report.h"
 #include "startup.h"
+#include "support/program_in_process.h"
 #include "support/report_shape.h"
 
 #include <gtest/gtest.h>
@@ -32,29 +33,15 @@ namespace fs = std::filesystem;
 
 // The program's main window on the host device, with a fixed reading that a
 // test sets before each refresh.
-class ProgramOnDevice : public ::testing::Test {
+class ProgramOnDevice : public support::ProgramInProcess {
 protected:
     void SetUp() override { Start({}); }
-    void TearDown() override
-    {
-        host::ResetDevice();
-        host::SetPowerSource(nullptr);
-        g_reportView = NULL;
-    }
 
     void Start(host::ScreenGeometry screen)
     {
-        host::ResetDevice();
-        host::Device().screen = screen;
-        auto reading = std::make_unique<host::FixedPowerReading>();
-        power_ = reading.get();
-        host::SetPowerSource(std::move(reading));
-        g_minutesRunning = g_highestLevel = g_chargeRefreshes = 0;
-        g_reportView = NULL;
-        g_appInstance = NULL;
-        HINSTANCE instance = host::LoadModule(host::ProgramImage());
-        ASSERT_NE(RegisterMainClass(instance), 0);
-        ASSERT_TRUE(CreateMainWindow(instance, SW_SHOW));
+        StartProgram({.acLineStatus = AC_LINE_UNKNOWN, .batteryLifePercent = BATTERY_PERCENTAGE_UNKNOWN, .screen = screen});
+        ASSERT_NE(RegisterMainClass(instance_), 0);
+        ASSERT_TRUE(CreateMainWindow(instance_, SW_SHOW));
         MSG message;
         while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
@@ -68,8 +55,6 @@ protected:
         const host::EditModel* view = host::FindEditModel(g_reportView);
         return view ? view->WindowText() : u"(no view)";
     }
-
-    host::FixedPowerReading* power_ = nullptr;
 };
 
 // All 65,536 records: a well-formed report for every one, or none at 100.

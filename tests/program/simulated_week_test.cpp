@@ -16,6 +16,7 @@
 #include "host/windows/window_manager.h"
 #include "report.h"
 #include "startup.h"
+#include "support/program_in_process.h"
 #include "support/report_shape.h"
 
 #include <gtest/gtest.h>
@@ -242,35 +243,15 @@ double Median(std::vector<double>::const_iterator first, std::vector<double>::co
     return sorted[sorted.size() / 2];
 }
 
-class SimulatedWeek : public ::testing::Test {
+class SimulatedWeek : public support::ProgramInProcess {
 protected:
     void SetUp() override
     {
-        host::ResetDevice();
-        auto clock = std::make_unique<host::VirtualClock>();
-        clock_ = clock.get();
-        host::Device().SetClock(std::move(clock));
-        auto reading = std::make_unique<host::FixedPowerReading>();
-        const Reading start = ReadingAt(0);
-        reading->Set(start.acLineStatus, start.level);
-        power_ = reading.get();
-        host::SetPowerSource(std::move(reading));
-        instance_ = host::LoadModule(host::ProgramImage());
-        g_minutesRunning = g_highestLevel = g_chargeRefreshes = 0;
-        g_reportView = NULL;
-        g_appInstance = NULL;
+        support::ProgramStart start;
+        start.acLineStatus = ReadingAt(0).acLineStatus;
+        start.batteryLifePercent = ReadingAt(0).level;
+        StartProgram(start);
     }
-    void TearDown() override
-    {
-        host::Device().SetEvents(nullptr);
-        host::ResetDevice();
-        host::SetPowerSource(nullptr);
-        g_reportView = NULL;
-    }
-
-    host::VirtualClock* clock_ = nullptr;
-    host::FixedPowerReading* power_ = nullptr;
-    HINSTANCE instance_ = nullptr;
 };
 
 TEST_F(SimulatedWeek, StaysWellFormedFlatAndQuickForTenThousandTicks)

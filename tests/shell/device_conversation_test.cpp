@@ -17,6 +17,7 @@
 #include "report.h"
 #include "startup.h"
 #include "support/call_sequence.h"
+#include "support/program_in_process.h"
 
 #include <gtest/gtest.h>
 
@@ -59,27 +60,8 @@ private:
     bool closed_ = false;
 };
 
-class Conversation : public ::testing::Test {
+class Conversation : public support::ProgramInProcess {
 protected:
-    void SetUp() override
-    {
-        host::ResetDevice();
-        auto reading = std::make_unique<host::FixedPowerReading>();
-        reading->Set(0, 40);
-        power_ = reading.get();
-        host::SetPowerSource(std::move(reading));
-        instance_ = host::LoadModule(host::ProgramImage());
-        g_minutesRunning = g_highestLevel = g_chargeRefreshes = 0;
-        g_reportView = NULL;
-        g_appInstance = NULL;
-    }
-    void TearDown() override
-    {
-        host::Device().SetEvents(nullptr);
-        host::ResetDevice();
-        host::SetPowerSource(nullptr);
-        g_reportView = NULL;
-    }
     int Run(Steps& steps)
     {
         host::Device().SetEvents(&steps);
@@ -88,9 +70,6 @@ protected:
         host::Device().SetEvents(nullptr);
         return exitCode;
     }
-
-    host::FixedPowerReading* power_ = nullptr;
-    HINSTANCE instance_ = nullptr;
 };
 
 using sequence::Call;

@@ -14,6 +14,7 @@
 #include "report.h"
 #include "resource.h"
 #include "startup.h"
+#include "support/program_in_process.h"
 
 #include <gtest/gtest.h>
 
@@ -75,31 +76,8 @@ LRESULT CALLBACK OtherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-class ProgramInProcess : public ::testing::Test {
+class ProgramInProcess : public support::ProgramInProcess {
 protected:
-    void SetUp() override
-    {
-        host::ResetDevice();
-        auto clock = std::make_unique<host::VirtualClock>();
-        clock_ = clock.get();
-        host::Device().SetClock(std::move(clock));
-        auto reading = std::make_unique<host::FixedPowerReading>();
-        reading->Set(0, 40);
-        power_ = reading.get();
-        host::SetPowerSource(std::move(reading));
-        instance_ = host::LoadModule(host::ProgramImage());
-        g_minutesRunning = g_highestLevel = g_chargeRefreshes = 0;
-        g_reportView = NULL;
-        g_appInstance = NULL;
-    }
-    void TearDown() override
-    {
-        host::Device().SetEvents(nullptr);
-        host::ResetDevice();
-        host::SetPowerSource(nullptr);
-        g_reportView = NULL;
-    }
-
     int Run(Steps& steps)
     {
         host::Device().SetEvents(&steps);
@@ -124,10 +102,6 @@ protected:
             DispatchMessageW(&message);
         }
     }
-
-    host::VirtualClock* clock_ = nullptr;
-    host::FixedPowerReading* power_ = nullptr;
-    HINSTANCE instance_ = nullptr;
 };
 
 TEST_F(ProgramInProcess, TheMainWindowAnswersOneForWhatItHandlesItself)
