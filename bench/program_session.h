@@ -1,5 +1,6 @@
 // The program in this process on the host device, as a phone just switched on
-// finds it: a virtual clock, a fixed power reading, the program's own compiled
+// finds it, started as the tests start it (tests/support/program_on_host.h):
+// a virtual clock, a fixed power reading, the program's own compiled
 // resources loaded and its counters at zero. Put back as it was on
 // destruction, so the benchmarks can start the program again and again.
 #pragma once
@@ -7,6 +8,7 @@
 #include "device.h"
 #include "host/device/event_source.h"
 #include "host/power/power_source.h"
+#include "support/program_on_host.h"
 
 #include <string>
 
@@ -15,12 +17,9 @@ namespace bench {
 class ProgramSession {
 public:
     ProgramSession(BYTE acLineStatus, BYTE batteryLifePercent);
-    ~ProgramSession();
-    ProgramSession(const ProgramSession&) = delete;
-    ProgramSession& operator=(const ProgramSession&) = delete;
 
-    HINSTANCE Instance() const { return instance_; }
-    void SetReading(BYTE acLineStatus, BYTE batteryLifePercent) { power_->Set(acLineStatus, batteryLifePercent); }
+    HINSTANCE Instance() const { return program_.Instance(); }
+    void SetReading(BYTE acLineStatus, BYTE batteryLifePercent) { program_.Power().Set(acLineStatus, batteryLifePercent); }
 
     // Registers the class and creates the main window as WinMain does, then
     // serves its queue, so the first report is in the view. Null on failure.
@@ -33,8 +32,7 @@ public:
     static std::u16string ReportText();
 
 private:
-    host::FixedPowerReading* power_ = nullptr;
-    HINSTANCE instance_ = nullptr;
+    support::ProgramOnHost program_;
 };
 
 }  // namespace bench
