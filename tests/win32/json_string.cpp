@@ -1,27 +1,10 @@
 #include "json_string.h"
 
+#include "support/json_value.h"
+
 #include <cstdio>
 
 namespace {
-
-std::optional<unsigned> HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return static_cast<unsigned>(digit - '0');
-    if (digit >= 'a' && digit <= 'f')
-        return static_cast<unsigned>(digit - 'a' + 10);
-    if (digit >= 'A' && digit <= 'F')
-        return static_cast<unsigned>(digit - 'A' + 10);
-    return std::nullopt;
-}
-
-std::string_view Trimmed(std::string_view line)
-{
-    const auto first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // Appends one UTF-8 sequence as UTF-16 units; false if it is malformed.
 bool AppendUtf8(std::string_view bytes, std::size_t& position, std::wstring& text)
@@ -52,52 +35,16 @@ bool AppendUtf8(std::string_view bytes, std::size_t& position, std::wstring& tex
 
 std::optional<std::wstring> DecodeJsonString(std::string_view line)
 {
-    const std::string_view literal = Trimmed(line);
-    if (literal.size() < 2 || literal.front() != '"' || literal.back() != '"')
+    const json::ParseResult parsed = json::Parse(line);
+    const std::string* utf8 = parsed.value ? parsed.value->String() : nullptr;
+    if (!utf8)
         return std::nullopt;
-    const std::string_view body = literal.substr(1, literal.size() - 2);
-
+    // The reader gives UTF-8, a lone surrogate escaped in the text as its own
+    // three bytes; each comes back as the unit it was.
     std::wstring text;
-    for (std::size_t i = 0; i < body.size();) {
-        const char c = body[i];
-        if (c == '"' || static_cast<unsigned char>(c) < 0x20)
+    for (std::size_t i = 0; i < utf8->size();)
+        if (!AppendUtf8(*utf8, i, text))
             return std::nullopt;
-        if (c != '\\') {
-            if (!AppendUtf8(body, i, text))
-                return std::nullopt;
-            continue;
-        }
-        if (i + 1 >= body.size())
-            return std::nullopt;
-        const char escape = body[i + 1];
-        i += 2;
-        switch (escape) {
-        case '"': text.push_back(L'"'); break;
-        case '\\': text.push_back(L'\\'); break;
-        case '/': text.push_back(L'/'); break;
-        case 'b': text.push_back(L'\b'); break;
-        case 'f': text.push_back(L'\f'); break;
-        case 'n': text.push_back(L'\n'); break;
-        case 'r': text.push_back(L'\r'); break;
-        case 't': text.push_back(L'\t'); break;
-        case 'u': {
-            if (i + 4 > body.size())
-                return std::nullopt;
-            unsigned unit = 0;
-            for (std::size_t k = 0; k < 4; ++k) {
-                const std::optional<unsigned> digit = HexValue(body[i + k]);
-                if (!digit)
-                    return std::nullopt;
-                unit = unit << 4 | *digit;
-            }
-            i += 4;
-            text.push_back(static_cast<wchar_t>(unit));
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
     return text;
 }
 

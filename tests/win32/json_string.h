@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The text of one JSON string literal (surrounding spaces allowed); nullopt
-// if the line is not exactly one well-formed string.
+// The text of one JSON string literal (surrounding spaces allowed), read by
+// the tests' one JSON reader (tests/support/json_value.h); nullopt if the
+// line is not exactly one well-formed string.
 std::optional<std::wstring> DecodeJsonString(std::string_view line);
 
 // The text as a JSON string literal in ASCII, every control character and
