@@ -555,7 +555,7 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
     }
 }
 
-// The scripts in examples/, which the README and scripts/run point newcomers
+// The scripts in examples/, which the docs and scripts/run point newcomers
 // to, each play to their end: every "show" is printed, a failed start shows
 // its error box, nothing is complained of, and the program ends with 0.
 TEST_F(ProgramTest, EveryExampleScriptRunsToItsEnd)
@@ -567,7 +567,7 @@ TEST_F(ProgramTest, EveryExampleScriptRunsToItsEnd)
     std::sort(examples.begin(), examples.end());
     for (const char* named : {"first-hour.script", "charging-to-full.script", "failed-start.script"})
         EXPECT_NE(std::find(examples.begin(), examples.end(), fs::path(PELLWORTH_EXAMPLES) / named), examples.end())
-            << named << " is named in the README but missing from examples/";
+            << named << " is named in docs/device-scripts.md but missing from examples/";
 
     for (const fs::path& example : examples) {
         const std::string script = ReadFile(example);
