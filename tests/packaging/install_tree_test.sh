@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `cmake --install` of this build puts the program, its manual page, the
-# README, the licence, the changelog, the example scripts and the bash
+# README and its docs/ pages, the licence, the changelog, the example scripts and the bash
 # completion in place, and nothing
 # else (no test, benchmark or fuzzer), under a prefix given at install time,
 # with and without DESTDIR; the installed program runs a device script and
@@ -26,6 +26,9 @@ expected_files() {  # expected_files PREFIX: the files an install makes, relativ
   echo "$prefix/share/doc/pellworth/LICENSE"
   echo "$prefix/share/doc/pellworth/CHANGELOG"
   echo "$prefix/share/bash-completion/completions/pellworth"
+  for page in "$source"/docs/*.md; do
+    [ -e "$page" ] && echo "$prefix/share/doc/pellworth/docs/${page##*/}"
+  done
   for example in "$source"/examples/*.script; do
     [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/${example##*/}"
   done
@@ -67,7 +70,8 @@ for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
   [ ! -f "$page" ] || grep -q "$prefix/share/doc/pellworth" "$page" ||
     fail "the installed manual page ($where) does not name its documentation folder $prefix/share/doc/pellworth"
   doc=$root/${prefix#/}/share/doc/pellworth
-  for text in README.md LICENSE CHANGELOG; do
+  pages=("$source"/docs/*.md)
+  for text in README.md LICENSE CHANGELOG "${pages[@]#"$source"/}"; do
     [ ! -f "$doc/$text" ] || cmp -s "$source/$text" "$doc/$text" ||
       fail "the installed $text ($where) differs from $source/$text"
   done
