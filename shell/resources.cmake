@@ -1,5 +1,6 @@
 # The program's resources. binutils' windres compiles pellworth.rc into a
-# standard .res image; a small checker parses the image with the host's reader,
+# standard .res image; a small checker parses the image with the host's reader
+# (pellworth_resource_check, platform/host/resources/check_resource_image.cpp),
 # so a malformed image is a build error; the object library
 # pellworth_resources then carries the image, byte for byte, between the
 # symbols pellworth_resource_image and pellworth_resource_image_end
@@ -16,48 +17,6 @@ set(pellworth_rc_dir ${CMAKE_CURRENT_LIST_DIR})
 set(pellworth_res_dir ${CMAKE_CURRENT_BINARY_DIR}/resources)
 set(pellworth_res ${pellworth_res_dir}/pellworth.res)
 set(pellworth_res_unchecked ${pellworth_res_dir}/pellworth.unchecked.res)
-
-# The checker: the host's .res reader and a main around it.
-file(CONFIGURE OUTPUT ${pellworth_res_dir}/check_resource_image.cpp @ONLY CONTENT [==[
-// Parses a compiled resource image with the host's reader, as a build step:
-// a malformed image, or one that holds no resources, fails the build.
-#include "host/resources/resource_file.h"
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <span>
-#include <vector>
-
-int main(int argc, char** argv)
-{
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s IMAGE.res\n", argv[0]);
-        return 2;
-    }
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
-        return 1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    try {
-        const host::ResourceFile image(std::as_bytes(std::span(bytes)));
-        if (image.Entries().empty()) {
-            std::fprintf(stderr, "%s: holds no resources\n", argv[1]);
-            return 1;
-        }
-    } catch (const host::ResourceFormatError& error) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
-        return 1;
-    }
-    return 0;
-}
-]==])
-add_executable(pellworth_resource_check
-  ${pellworth_res_dir}/check_resource_image.cpp
-  ${PROJECT_SOURCE_DIR}/platform/host/resources/resource_file.cpp)
-target_include_directories(pellworth_resource_check PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 
 # A target's binary runs here only natively or through an emulator.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
@@ -87,27 +46,12 @@ add_custom_command(
 add_custom_target(pellworth_resource_image DEPENDS ${pellworth_res})
 
 # The image goes in through the assembler's .incbin, from a C++ file whose
-# only content is an asm declaration: it builds with GCC and clang alike, on
-# x86_64 and on 32-bit ARM, with no assembler language enabled.
+# only content is an asm declaration (made from resource_image.cpp.in): it
+# builds with GCC and clang alike, on x86_64 and on 32-bit ARM, with no
+# assembler language enabled.
 string(REPLACE "\\" "\\\\" pellworth_res_quoted "${pellworth_res}")
 string(REPLACE "\"" "\\\"" pellworth_res_quoted "${pellworth_res_quoted}")
-file(CONFIGURE OUTPUT ${pellworth_res_dir}/resource_image.cpp @ONLY CONTENT [==[
-// The compiled resources of the program, embedded as read-only data.
-// Generated from shell/resources.cmake.
-asm(R"pellworth(
-    .pushsection .rodata.pellworth_resources, "a"
-    .balign 16
-    .globl pellworth_resource_image
-    .type pellworth_resource_image, %object
-    .globl pellworth_resource_image_end
-    .type pellworth_resource_image_end, %object
-pellworth_resource_image:
-    .incbin "@pellworth_res_quoted@"
-pellworth_resource_image_end:
-    .size pellworth_resource_image, pellworth_resource_image_end - pellworth_resource_image
-    .popsection
-)pellworth");
-]==])
+configure_file(${CMAKE_CURRENT_LIST_DIR}/resource_image.cpp.in ${pellworth_res_dir}/resource_image.cpp @ONLY)
 
 add_library(pellworth_resources OBJECT ${pellworth_res_dir}/resource_image.cpp)
 set_source_files_properties(${pellworth_res_dir}/resource_image.cpp PROPERTIES OBJECT_DEPENDS ${pellworth_res})
