@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionTest, ::testing::ValuesIn(Cases()
 
 std::filesystem::path CorpusFolder(std::string_view target)
 {
-    // PELLWORTH_TEST_DATA is tests/data: the corpus is in fuzz/ beside tests/.
-    return std::filesystem::path(PELLWORTH_TEST_DATA).parent_path().parent_path() / "fuzz" / "corpus" / target;
+    return std::filesystem::path(PELLWORTH_FUZZ_CORPUS) / target;
 }
 
 TEST(FuzzCorpusTest, EverySeedReplaysSoundly)
