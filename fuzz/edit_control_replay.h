@@ -9,7 +9,7 @@
 #include "device.h"
 #include "host/controls/edit_control.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
+#include "host/run/device_start.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include "device.h"
 #include "estimator.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
 #include "host/power/power_source.h"
+#include "host/run/device_start.h"
 #include "report.h"
 
 #include "support/case_name.h"

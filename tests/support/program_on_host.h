@@ -10,10 +10,10 @@
 #include "estimator.h"
 #include "host/device/device_clock.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
 #include "host/power/power_source.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
+#include "host/run/device_start.h"
 #include "report.h"
 #include "startup.h"
 

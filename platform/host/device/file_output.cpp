@@ -107,4 +107,6 @@ FileOutput& StandardError() noexcept
     return output;
 }
 
+void WriteToStandardError(std::string_view message) { StandardError().Write(message); }
+
 }  // namespace host

@@ -49,4 +49,8 @@ private:
 FileOutput& StandardOutput() noexcept;
 FileOutput& StandardError() noexcept;
 
+// A message for the person who started the run, written to standard error
+// in one write, so that it stays whole where standard error is shared.
+void WriteToStandardError(std::string_view message);
+
 }  // namespace host

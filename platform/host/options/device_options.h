@@ -3,8 +3,8 @@
 // so an argument that is no option is refused.
 #pragma once
 
+#include "host/options/status_format.h"
 #include "host/power/sysfs_power_source.h"
-#include "host/status/status_line.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,11 +47,5 @@ struct OptionsError {
 // option is allowed and the last one counts, except for --device-script: one
 // run plays one script.
 std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv);
-
-// The --help text: usage, each option, and the device script's format.
-std::string DeviceOptionsHelp();
-
-// The --version line, "pellworth" and the project's version.
-std::string DeviceVersionLine();
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/device_start.h"
+#include "host/run/device_start.h"
 
 #include "host/controls/system_classes.h"
 #include "host/device/host_device.h"

@@ -7,8 +7,6 @@
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
-#include <cstdlib>
-
 namespace host {
 
 namespace {
@@ -95,8 +93,7 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
     }
     // Asked to close and still running with nothing left to do: stop rather
     // than wait for ever.
-    StandardError().Write("pellworth: device: the program did not end after the script asked it to close\n");
-    std::exit(2);
+    throw ProgramDidNotEnd{};
 }
 
 void ScriptPlayer::Apply(const ScriptEvent& event)

@@ -18,6 +18,11 @@ namespace host {
 
 class ScriptPlayer final : public EventSource {
 public:
+    // Thrown from Wait when the program, asked to close, went on running with
+    // nothing left to play: the run is given up rather than waited on for
+    // ever, and whoever runs the program says so.
+    struct ProgramDidNotEnd {};
+
     // `power` is the reading the script sets (null when the script sets none).
     ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
                  FileOutput& out);

@@ -3,13 +3,13 @@
 // worked out here.
 #pragma once
 
+#include "host/options/status_format.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace host {
-
-enum class StatusFormat { Json, Plain };
 
 // What the view says, as slices of its text.
 struct ReportFigures {

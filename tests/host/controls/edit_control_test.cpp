@@ -4,7 +4,7 @@
 #include "device.h"
 #include "host/controls/edit_control.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
+#include "host/run/device_start.h"
 #include "host/windows/window_manager.h"
 
 #include "support/shown_text.h"

@@ -1,6 +1,7 @@
 // The host start-up's options: both value forms, the program's own
 // arguments, and every kind of bad option.
-#include "host/device_options.h"
+#include "host/options/device_options.h"
+#include "host/options/options_help.h"
 
 #include <gtest/gtest.h>
 

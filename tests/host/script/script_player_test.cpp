@@ -1,9 +1,10 @@
 // The script player's clock: a wait hands the idle program every expiry of
-// its timer in turn, as the device does, whatever the timer's period.
+// its timer in turn, as the device does, whatever the timer's period. A
+// program that will not close is given up, not waited on for ever.
 #include "device.h"
 #include "host/device/file_output.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
+#include "host/run/device_start.h"
 #include "host/script/device_script.h"
 #include "host/script/script_player.h"
 #include "host/windows/kernel_wait.h"
@@ -79,6 +80,48 @@ TEST(ScriptPlayerTest, AWaitHandsTheIdleProgramEveryExpiryOfItsTimer)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TicksDuring(c.script, c.periodMs), c.ticks) << c.script << " with a timer of " << c.periodMs << " ms";
+}
+
+// Asked to close, it stays open: the close is swallowed.
+LRESULT CALLBACK StubbornProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+        return 0;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(ScriptPlayerTest, AProgramThatDoesNotCloseWhenTheScriptEndsIsGivenUpWithoutEndingTheProcess)
+{
+    for (const char* script : {"", "show\nclose\n", "wait 2\n"}) {
+        host::ResetDevice();
+        auto owned = std::make_unique<host::VirtualClock>();
+        host::VirtualClock& clock = *owned;
+        host::Device().SetClock(std::move(owned));
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = StubbornProc;
+        wc.lpszClassName = u"stubborn";
+        RegisterClassW(&wc);
+        CreateWindowExW(0, u"stubborn", u"", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL, NULL, NULL, NULL);
+
+        auto parsed = host::ParseDeviceScript(script);
+        ASSERT_TRUE(std::holds_alternative<host::DeviceScript>(parsed)) << script;
+        int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        host::FileOutput out(nowhere);
+        host::KernelWait kernel;
+        host::ScriptPlayer player(std::get<host::DeviceScript>(std::move(parsed)), clock, nullptr, kernel, out);
+        host::Device().SetEvents(&player);
+        MSG message;
+        EXPECT_THROW(
+            {
+                while (GetMessageW(&message, NULL, 0, 0))
+                    DispatchMessageW(&message);
+            },
+            host::ScriptPlayer::ProgramDidNotEnd)
+            << "script: " << script;
+        host::Device().SetEvents(nullptr);
+        close(nowhere);
+    }
+    host::ResetDevice();
 }
 
 }  // namespace

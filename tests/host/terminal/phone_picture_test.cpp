@@ -3,9 +3,9 @@
 #include "device.h"
 #include "host/controls/message_box.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
+#include "host/run/device_start.h"
 #include "host/terminal/phone_picture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "device.h"
 #include "host/controls/message_box.h"
 #include "host/device/host_device.h"
-#include "host/device_start.h"
+#include "host/run/device_start.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 

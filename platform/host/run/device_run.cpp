@@ -1,0 +1,59 @@
+#include "host/run/device_run.h"
+
+#include "host/controls/soft_key_bar.h"
+#include "host/device/file_output.h"
+#include "host/instances/instance_registry.h"
+#include "host/run/device_start.h"
+#include "host/run/program_run.h"
+#include "host/windows/remote_windows.h"
+
+#include <string>
+
+namespace host {
+
+namespace {
+
+// Where this run looks for and publishes running copies. Named by
+// --device-registry, it must be usable; a script or status run names none
+// and is a device of its own; otherwise it is the user's own, and a run goes
+// on alone if that cannot be used. False: the start is refused.
+bool OpenRegistry(const DeviceOptions& options)
+{
+    std::string problem;
+    if (options.registryFolder) {
+        if (OpenCopiesRegistry(*options.registryFolder, &problem))
+            return true;
+        WriteToStandardError("pellworth: --device-registry: " + problem + "\n");
+        return false;
+    }
+    if (options.scriptPath || options.status)
+        return true;
+    if (!OpenCopiesRegistry(InstanceRegistry::DefaultFolder(), &problem))
+        WriteToStandardError("pellworth: device: other copies cannot be seen: " + problem + "\n");
+    return true;
+}
+
+}  // namespace
+
+DeviceRun::Started::Started() { StartDevice(); }
+
+DeviceRun::DeviceRun(const DeviceOptions& options) : ready_(OpenRegistry(options)) {}
+
+DeviceRun::~DeviceRun()
+{
+    if (ready_)
+        CloseCopiesRegistry();
+}
+
+void DeviceRun::TakeRefreshSignal()
+{
+    kernel_.TakeRefreshSignal([] { PressSoftKey(0); });
+}
+
+int DeviceRun::EndOfStart(int exitCode)
+{
+    SayOfHandOver("this start ends here");
+    return SayOfFailedHandOver(exitCode);
+}
+
+}  // namespace host

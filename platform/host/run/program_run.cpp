@@ -1,0 +1,77 @@
+#include "host/run/program_run.h"
+
+#include "host/device/file_output.h"
+#include "host/device/host_device.h"
+#include "host/instances/instance_registry.h"
+#include "host/run/run_status.h"
+#include "host/windows/remote_windows.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace host {
+
+namespace {
+
+// The device's events are the front-end's only while the program runs, also
+// when a run is abandoned by an exception.
+class EventsInUse {
+public:
+    explicit EventsInUse(EventSource& events) { Device().SetEvents(&events); }
+    ~EventsInUse() { Device().SetEvents(nullptr); }
+    EventsInUse(const EventsInUse&) = delete;
+    EventsInUse& operator=(const EventsInUse&) = delete;
+};
+
+}  // namespace
+
+int RunProgram(const Program& program, EventSource& events)
+{
+    EventsInUse inUse(events);
+    // The program takes no command line (the options are the device's).
+    WCHAR commandLine[] = TEXT("");
+    int exitCode = 0;
+    for (int start = 0; start < 3; ++start) {
+        exitCode = program.entry(program.instance, NULL, commandLine, SW_SHOW);
+        std::optional<HandOverAttempt> handOver = LastHandOver();
+        if (!handOver || handOver->atCreation || handOver->outcome.result != InstanceRegistry::HandOver::Result::Gone)
+            break;
+        WriteToStandardError("pellworth: device: the running copy (process " + std::to_string(handOver->pid) +
+                             ") ended before it answered; this start runs in its place\n");
+        StartAgain();
+    }
+    return exitCode;
+}
+
+bool HandedOver() { return CopyAskedToFront().has_value(); }
+
+bool HandOverFailed() { return LastHandOver() && !CopyAskedToFront(); }
+
+void SayOfHandOver(std::string_view rest)
+{
+    if (auto copy = CopyAskedToFront())
+        WriteToStandardError("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
+                             ") to the front; " + std::string(rest) + "\n");
+}
+
+int SayOfFailedHandOver(int exitCode)
+{
+    std::optional<HandOverAttempt> handOver = LastHandOver();
+    if (!handOver || handOver->outcome)
+        return exitCode;
+    const std::string copy = "the running copy (process " + std::to_string(handOver->pid) + ")";
+    const int error = handOver->outcome.error;
+    std::string what;
+    if (handOver->outcome.result == InstanceRegistry::HandOver::Result::Gone)
+        what = copy + " ended before it answered, each time this start looked";
+    else if (error)
+        what = copy + " cannot be reached (" + std::strerror(error) + ")";
+    else
+        what = copy + " did not answer within " +
+               std::to_string(InstanceRegistry::kRequestPatience.count() / 1000) + " s (it may be stopped)";
+    WriteToStandardError("pellworth: device: " + what + "; this start ends here without running\n");
+    return kNoAnswerStatus;
+}
+
+}  // namespace host

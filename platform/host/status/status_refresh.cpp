@@ -1,0 +1,52 @@
+#include "host/status/status_refresh.h"
+
+#include "host/device/file_output.h"
+#include "host/instances/instance_registry.h"
+#include "host/instances/status_runs.h"
+#include "host/run/run_status.h"
+
+#include <string>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+// Where each logged-in user's runtime folder is, for --device-all-users.
+constexpr const char* kUsersRuntimeRoot = "/run/user";
+
+}  // namespace
+
+int RunRefresh(const DeviceOptions& options)
+{
+    if (options.allUsers && geteuid() != 0) {
+        WriteToStandardError("pellworth: --device-all-users needs root, to reach other users' runs\n");
+        return kDeviceErrorStatus;
+    }
+    const std::filesystem::path folder = InstanceRegistry::DefaultFolder();
+    RefreshOutcome outcome =
+        options.allUsers ? RefreshEveryUsersStatusRuns(kUsersRuntimeRoot) : RefreshStatusRuns(folder);
+    for (const std::string& problem : outcome.problems)
+        WriteToStandardError("pellworth: cannot look for status-bar runs: " + problem + "\n");
+    if (outcome.reached.empty()) {
+        WriteToStandardError(std::string("pellworth: no status-bar run ") +
+                             (options.allUsers ? "of any user was found in " + std::string(kUsersRuntimeRoot)
+                                               : "of this user was found in " + folder.string()) +
+                             "; nothing was refreshed\n");
+        return kNothingRefreshedStatus;
+    }
+    const size_t count = outcome.reached.size();
+    // Appended piece by piece: GCC 12 at -O3 with _FORTIFY_SOURCE takes a
+    // chain of operator+ on literals for an overlapping copy (-Wrestrict).
+    std::string line = "pellworth: asked ";
+    line += std::to_string(count);
+    line += count == 1 ? " status-bar run for a Refresh (process" : " status-bar runs for a Refresh (processes";
+    for (pid_t pid : outcome.reached) {
+        line += ' ';
+        line += std::to_string(pid);
+    }
+    StandardOutput().Write(line + ")\n");
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+#include "host/status/status_run.h"
+
+#include "host/device/file_output.h"
+#include "host/instances/instance_registry.h"
+#include "host/instances/status_runs.h"
+#include "host/run/device_run.h"
+#include "host/run/power_choice.h"
+#include "host/run/run_status.h"
+#include "host/status/status_events.h"
+
+#include <unistd.h>
+
+namespace host {
+
+int RunStatusBar(const Program& program, const DeviceOptions& options)
+{
+    DeviceRun run(options);
+    if (!run.Ready())
+        return kDeviceErrorStatus;
+    run.TakeRefreshSignal();
+    // A status bar shows the machine's own battery, not one made up, unless
+    // the options ask for the simulated one.
+    DeviceOptions device = options;
+    if (device.power == DeviceOptions::Power::Default)
+        device.power = DeviceOptions::Power::Real;
+    RealTimeDevice realTime = SetUpRealTimeDevice(device);
+    // So that --device-refresh finds this run by its process, not its name.
+    StatusRunRecord record(InstanceRegistry::DefaultFolder());
+    if (!record.Problem().empty())
+        WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
+    StatusEvents events(run.Kernel(), realTime.clock, options.statusFormat.value_or(StatusFormat::Json),
+                        STDOUT_FILENO);
+    return DeviceRun::EndOfStart(RunProgram(program, events));
+}
+
+}  // namespace host

@@ -1,0 +1,45 @@
+#include "host/terminal/terminal_run.h"
+
+#include "host/device/file_output.h"
+#include "host/run/device_run.h"
+#include "host/run/power_choice.h"
+#include "host/run/run_status.h"
+#include "host/terminal/held_standard_error.h"
+#include "host/terminal/terminal_events.h"
+#include "host/terminal/terminal_screen.h"
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+namespace {
+
+int ShowScreen(const Program& program, const DeviceOptions& options, KernelWait& kernel)
+{
+    // Made first, so that it lets go only after the screen has closed.
+    HeldStandardError held;
+    std::unique_ptr<TerminalScreen> screen;
+    try {
+        screen = std::make_unique<TerminalScreen>();
+    } catch (const TerminalError& error) {
+        WriteToStandardError(std::string("pellworth: ") + error.what() + "\n");
+        return kDeviceErrorStatus;
+    }
+    RealTimeDevice device = SetUpRealTimeDevice(options);
+    TerminalEvents events(kernel, device.clock, *screen, device.simulated);
+    return RunProgram(program, events);
+}
+
+}  // namespace
+
+int RunTerminal(const Program& program, const DeviceOptions& options)
+{
+    DeviceRun run(options);
+    if (!run.Ready())
+        return kDeviceErrorStatus;
+    run.TakeRefreshSignal();
+    return DeviceRun::EndOfStart(ShowScreen(program, options, run.Kernel()));
+}
+
+}  // namespace host
