@@ -272,7 +272,7 @@ inline std::string ReplayEditControl(std::span<const std::uint8_t> input)
     for (std::size_t step = 1; fault.empty() && step <= kMostSteps && !in.Empty(); ++step) {
         const host::EditModel* model = host::FindEditModel(edit);
         const std::u16string before = model->Text();
-        const bool readOnly = model->ReadOnly();
+        const bool readOnly = (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) != 0;
         const std::size_t limit = model->Limit();
         Outcome outcome;
         fault = Step(edit, in, outcome);

@@ -101,7 +101,6 @@ public:
 
     bool Modified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }
-    bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
     // --- Selection and caret

@@ -19,9 +19,16 @@
 
 namespace host {
 
-struct TerminalScreen::Private {
-    SCREEN* screen = nullptr;
+struct TerminalScreen::Screen {
+    SCREEN* screen;
 };
+
+void TerminalScreen::EndScreen::operator()(Screen* screen) const
+{
+    endwin();
+    delscreen(screen->screen);
+    delete screen;
+}
 
 namespace {
 
@@ -85,17 +92,15 @@ bool Writable(int fd)
 
 }  // namespace
 
-TerminalScreen::TerminalScreen() : private_(new Private)
+TerminalScreen::TerminalScreen()
 {
     std::setlocale(LC_ALL, "");
     unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        delete private_;
         throw TerminalError("standard input and output must be a terminal");
     }
     const char* term = std::getenv("TERM");
     if (!term || !*term) {
-        delete private_;
         throw TerminalError("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
     }
     // The terminal's signals come through a descriptor the kernel wait
@@ -108,21 +113,20 @@ TerminalScreen::TerminalScreen() : private_(new Private)
     signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     SetSuspendAction(SuspendHeld);
     auto giveUp = [this] {
-        delete private_;
+        screen_.reset();
         ReleaseSignals();
     };
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
-    private_->screen = newterm(nullptr, stdout, stdin);
-    if (!private_->screen) {
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (!screen) {
         giveUp();
         throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
     }
-    set_term(private_->screen);
+    screen_.reset(new Screen{screen});
+    set_term(screen);
     // Without cursor addressing every line lands on top of the last.
     const char* moveCursor = tigetstr("cup");
     if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
-        endwin();
-        delscreen(private_->screen);
         giveUp();
         throw TerminalError(std::string("this terminal cannot move its cursor (TERM=") + term +
                             "), so the phone's screen cannot be drawn on it");
@@ -181,9 +185,7 @@ void ReleaseOutput()
 TerminalScreen::~TerminalScreen()
 {
     ReleaseOutput();
-    endwin();
-    delscreen(private_->screen);
-    delete private_;
+    screen_.reset();
     ReleaseSignals();
 }
 
@@ -427,7 +429,6 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
     refresh();
     shown_.cursor = picture.cursor;
     resized_ = false;
-    draws_++;
 }
 
 }  // namespace host

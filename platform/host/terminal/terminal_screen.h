@@ -63,9 +63,6 @@ public:
     void Show(const PhonePicture& picture, bool repaint);
     bool OutputWaiting() const { return outputWaiting_; }
 
-    // Times the terminal was actually written to (for the cost figures).
-    uint64_t Draws() const { return draws_; }
-
 private:
     // Hands the cells [first, last) of a row to curses; blank plain cells
     // too when `blanksDrawn`, else they are left as the row was cleared.
@@ -77,8 +74,13 @@ private:
     void Suspend();
     void FollowSize();
 
-    struct Private;
-    Private* private_;
+    // The curses screen, ended and deleted with it (curses stays out of
+    // this header).
+    struct Screen;
+    struct EndScreen {
+        void operator()(Screen* screen) const;
+    };
+    std::unique_ptr<Screen, EndScreen> screen_;
     KeyDecoder decoder_{false};
     int signalFd_ = -1;
     sigset_t signalsBefore_{};  // the mask before the screen, to put back
@@ -89,7 +91,6 @@ private:
     bool colours_ = false;
     PhonePicture shown_;
     bool resized_ = true;
-    uint64_t draws_ = 0;
 };
 
 }  // namespace host

@@ -85,10 +85,8 @@ void KernelWait::HandleRefreshSignals()
 void KernelWait::HandleSignals()
 {
     signalfd_siginfo info;
-    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        stopRequests_++;
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         AskMainWindowToClose();
-    }
 }
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched,

@@ -43,9 +43,6 @@ public:
     // comes before is lost or kills.
     void TakeRefreshSignal(std::function<void()> refresh);
 
-    // How many stop signals have arrived so far.
-    int StopRequests() const { return stopRequests_; }
-
 private:
     void HandleSignals();
     void HandleRefreshSignals();
@@ -53,7 +50,6 @@ private:
     int signalFd_ = -1;
     int refreshFd_ = -1;
     std::function<void()> refresh_;
-    int stopRequests_ = 0;
     sigset_t previousMask_{};
 };
 
