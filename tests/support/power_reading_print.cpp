@@ -1,4 +1,4 @@
-#include "host/power/power_source.h"
+#include "support/power_reading_print.h"
 
 #include <ostream>
 

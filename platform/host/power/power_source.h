@@ -6,7 +6,6 @@
 #include "host/device/device_clock.h"
 
 #include <filesystem>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +23,6 @@ struct PowerReading {
 
     bool operator==(const PowerReading&) const = default;
 };
-
-// For test failures: every field, by name. In a file of its own
-// (power_reading_print.cpp), so that the program, which never prints a
-// reading, links no streams.
-std::ostream& operator<<(std::ostream& out, const PowerReading& reading);
 
 // The device's charge bands: high above 66%, low below 33%, critical below 5%
 // (critical replaces low: one band at a time), nothing in between; plus the

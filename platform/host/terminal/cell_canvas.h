@@ -83,7 +83,6 @@ public:
     void HideCursor() { picture_.cursor.reset(); }
 
     const PhonePicture& Picture() const { return picture_; }
-    PhonePicture Take() { return std::move(picture_); }
 
 private:
     // Makes [left, right) of a row ready to be written whole: a wide

@@ -154,10 +154,4 @@ const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
     return canvas_.Picture();
 }
 
-PhonePicture PaintPhone(const PictureOptions& options)
-{
-    PhonePainter painter;
-    return painter.Paint(options);
-}
-
 }  // namespace host

@@ -38,7 +38,4 @@ private:
     std::u32string text_;
 };
 
-// The phone's screen as it stands now, at the device's size.
-PhonePicture PaintPhone(const PictureOptions& options);
-
 }  // namespace host

@@ -119,12 +119,6 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
     return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
 }
 
-PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
-{
-    TerminalLayout layout;
-    return layout.LayOut(phone, text, terminal);
-}
-
 const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
 {
     const TerminalSize screen = PhoneSize(phone);

@@ -35,10 +35,7 @@ TerminalSize NeededTerminal(TerminalSize phone);
 // the keys at its end left out.
 std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, int lines);
 
-// The terminal's picture at its size.
-PhonePicture LayOutTerminal(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal);
-
-// The same, again and again: the frame and the lines under it are laid out
+// The terminal's picture at its size, again and again: the frame and the lines under it are laid out
 // only when what they show or the sizes change, and otherwise only the
 // phone's rows are copied in again, into the storage of the last picture.
 class TerminalLayout {

@@ -1,5 +1,6 @@
 // The simulated battery, driven by a virtual clock.
 #include "host/power/simulated_battery.h"
+#include "support/power_reading_print.h"
 
 #include <gtest/gtest.h>
 

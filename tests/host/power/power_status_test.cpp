@@ -4,6 +4,7 @@
 #include "host/power/default_power_source.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
+#include "support/power_reading_print.h"
 
 #include <gtest/gtest.h>
 

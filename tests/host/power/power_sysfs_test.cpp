@@ -1,6 +1,7 @@
 // The real battery: readings from small power-supply trees built in a
 // temporary folder, laid out as the kernel lays out its class folder.
 #include "host/power/sysfs_power_source.h"
+#include "support/power_reading_print.h"
 
 #include <gtest/gtest.h>
 

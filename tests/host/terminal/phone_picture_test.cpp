@@ -64,7 +64,7 @@ TEST_F(PhonePictureTest, ABarAskedForHiddenIsNotDrawn)
         mbi.hInstRes = instance_;
         ASSERT_TRUE(SHCreateMenuBar(&mbi));
         EXPECT_EQ(IsWindowVisible(mbi.hwndMB) != FALSE, flags == 0) << "flags " << flags;
-        const std::string bottom = BottomRow(host::PaintPhone({true}));
+        const std::string bottom = BottomRow(host::PhonePainter().Paint({true}));
         EXPECT_EQ(bottom.find("Refresh") != std::string::npos, flags == 0) << "flags " << flags << ": " << bottom;
     }
 }
@@ -75,7 +75,7 @@ public:
     void Wait(std::optional<uint64_t>) override
     {
         if (host::OpenMessageBox()) {
-            picture = host::PaintPhone({true}).Text();
+            picture = host::PhonePainter().Paint({true}).Text();
             host::DismissMessageBox();
             return;
         }

@@ -29,7 +29,7 @@ PhonePicture Phone()
     canvas.Write(15, 4, U"Refresh", CellStyle::Inverse);
     canvas.Fill(15, 17, 16, 32, CellStyle::Inverse);
     canvas.SetCursor(1, 6);
-    return canvas.Take();
+    return canvas.Picture();
 }
 
 TerminalText Text(bool unicode = true)
@@ -84,7 +84,7 @@ TEST(TerminalLayoutTest, EachSizeShowsTheWholePhoneOrTheSizeItNeeds)
     };
     for (const auto& c : cases) {
         for (bool unicode : {true, false}) {
-            const PhonePicture picture = host::LayOutTerminal(Phone(), Text(unicode), c.terminal);
+            const PhonePicture picture = host::TerminalLayout().LayOut(Phone(), Text(unicode), c.terminal);
             const std::string where = std::to_string(c.terminal.columns) + "x" + std::to_string(c.terminal.rows) +
                                       (unicode ? "" : ", ASCII") + ":\n" + picture.Text();
             ASSERT_EQ(picture.rows.size(), static_cast<size_t>(c.terminal.rows)) << where;
@@ -125,9 +125,9 @@ TEST(TerminalLayoutTest, TheNoticeRecoversNothingButTheSize)
 {
     // The phone comes back the moment the terminal is large enough: the
     // layout keeps nothing from one size to the next.
-    const PhonePicture small = host::LayOutTerminal(Phone(), Text(), {33, 19});
-    const PhonePicture again = host::LayOutTerminal(Phone(), Text(), {80, 24});
-    EXPECT_EQ(again, host::LayOutTerminal(Phone(), Text(), {80, 24}));
+    const PhonePicture small = host::TerminalLayout().LayOut(Phone(), Text(), {33, 19});
+    const PhonePicture again = host::TerminalLayout().LayOut(Phone(), Text(), {80, 24});
+    EXPECT_EQ(again, host::TerminalLayout().LayOut(Phone(), Text(), {80, 24}));
     EXPECT_NE(Words(again).find("Pellworth 0.7"), std::string::npos) << again.Text();
     EXPECT_EQ(Words(small).find("Pellworth"), std::string::npos) << small.Text();
 }
@@ -163,17 +163,17 @@ TEST(TerminalLayoutTest, ALongPowerLineIsShortenedAndTheNoticeTakesItsPlace)
 {
     TerminalText text = Text();
     text.power = "real battery (/sys/class/power_supply/and/a/long/way/down)";
-    std::vector<std::string> lines = Lines(host::LayOutTerminal(Phone(), text, {34, 20}));
+    std::vector<std::string> lines = Lines(host::TerminalLayout().LayOut(Phone(), text, {34, 20}));
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[18], "real battery (/sys/class/power_su\u2026");
 
     text.notice = "brought forward by a second start";
     text.lit = true;
-    const PhonePicture lit = host::LayOutTerminal(Phone(), text, {80, 24});
+    const PhonePicture lit = host::TerminalLayout().LayOut(Phone(), text, {80, 24});
     lines = Lines(lit);
     EXPECT_NE(lines[20].find("brought forward by a second start"), std::string::npos) << lit.Text();
     EXPECT_EQ(lit.rows[2].styles[23], CellStyle::Lit) << "the frame's corner";
-    EXPECT_EQ(host::LayOutTerminal(Phone(), Text(), {80, 24}).rows[2].styles[23], CellStyle::Plain);
+    EXPECT_EQ(host::TerminalLayout().LayOut(Phone(), Text(), {80, 24}).rows[2].styles[23], CellStyle::Plain);
 }
 
 TEST(CanvasTest, WideCharactersStayWhole)
@@ -184,7 +184,7 @@ TEST(CanvasTest, WideCharactersStayWhole)
     // Drawing over half a wide character takes the whole of it away.
     canvas.Put(0, 1, U'x', CellStyle::Plain);
     canvas.Write(0, 4, U"e\u0301\u0301\u0301\u0301\u0301\u0301", CellStyle::Plain);
-    PhonePicture picture = canvas.Take();
+    PhonePicture picture = canvas.Picture();
     EXPECT_EQ(picture.Text(), " x\u672Ce\u0301\u0301\u0301\u0301\n") << "at most four marks a cell";
     EXPECT_EQ(picture.rows[0].text[3], host::PictureRow::kCovered);
 
@@ -192,10 +192,10 @@ TEST(CanvasTest, WideCharactersStayWhole)
     // each cell a character takes shows a '?'.
     Canvas ascii(8, 1, false);
     ascii.Write(0, 0, U"\u65E5\r\xD800\u00E9", CellStyle::Plain);
-    EXPECT_EQ(ascii.Take().Text(), "?????\n");
+    EXPECT_EQ(ascii.Picture().Text(), "?????\n");
     Canvas unicode(8, 1, true);
     unicode.Write(0, 0, U"a\r\xD800", CellStyle::Plain);
-    EXPECT_EQ(unicode.Take().Text(), "a\u25A1\uFFFD\n");
+    EXPECT_EQ(unicode.Picture().Text(), "a\u25A1\uFFFD\n");
 }
 
 // The terminal's layout is kept from one drawing to the next and only the
@@ -208,7 +208,7 @@ TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
         Canvas canvas(32, 16, true);
         canvas.Write(1, 0, U"\u65E5x e\u0301\u0301 longer text on the row", CellStyle::Plain);
         canvas.Write(7, 30, U"\u65E5\u65E5", CellStyle::Inverse);
-        changed = canvas.Take();  // no caret, marks and wide characters elsewhere
+        changed = canvas.Picture();  // no caret, marks and wide characters elsewhere
     }
     TerminalText lit = Text();
     lit.lit = true;
@@ -238,7 +238,7 @@ TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
     host::TerminalLayout layout;
     for (const Step& step : steps) {
         const PhonePicture kept = layout.LayOut(step.phone, step.text, step.size);
-        const PhonePicture fresh = host::LayOutTerminal(step.phone, step.text, step.size);
+        const PhonePicture fresh = host::TerminalLayout().LayOut(step.phone, step.text, step.size);
         EXPECT_EQ(kept, fresh) << step.what << ": kept\n" << kept.Text() << "fresh\n" << fresh.Text();
     }
 }
