@@ -1,4 +1,4 @@
-#include "low_memory.h"
+#include "int_addressable_memory.h"
 
 #include <utility>
 
@@ -27,7 +27,7 @@ bool EndsLowEnough(const void* address, std::size_t size)
 
 }  // namespace
 
-std::optional<LowMemory> LowMemory::Allocate(std::size_t bytes)
+std::optional<IntAddressableMemory> IntAddressableMemory::Allocate(std::size_t bytes)
 {
     const std::size_t size = (bytes + kGranularity - 1) / kGranularity * kGranularity;
     if (size == 0 || size > kIntAddressLimit - kFirstHint)
@@ -37,35 +37,35 @@ std::optional<LowMemory> LowMemory::Allocate(std::size_t bytes)
     // memory; a 64-bit one with address randomisation rarely is.
     if (void* anywhere = AllocateAt(0, size)) {
         if (EndsLowEnough(anywhere, size))
-            return LowMemory(anywhere, size);
+            return IntAddressableMemory(anywhere, size);
         VirtualFree(anywhere, 0, MEM_RELEASE);
     }
     for (std::uintptr_t hint = kFirstHint; hint <= kIntAddressLimit - size; hint += kHintStep) {
         if (void* low = AllocateAt(hint, size))
-            return LowMemory(low, size);
+            return IntAddressableMemory(low, size);
     }
     return std::nullopt;
 }
 
-LowMemory::LowMemory(LowMemory&& other) noexcept
+IntAddressableMemory::IntAddressableMemory(IntAddressableMemory&& other) noexcept
     : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0))
 {
 }
 
-LowMemory& LowMemory::operator=(LowMemory&& other) noexcept
+IntAddressableMemory& IntAddressableMemory::operator=(IntAddressableMemory&& other) noexcept
 {
     std::swap(address_, other.address_);
     std::swap(size_, other.size_);
     return *this;
 }
 
-LowMemory::~LowMemory()
+IntAddressableMemory::~IntAddressableMemory()
 {
     if (address_)
         VirtualFree(address_, 0, MEM_RELEASE);
 }
 
-bool LowMemory::MakeReadOnly()
+bool IntAddressableMemory::MakeReadOnly()
 {
     DWORD previous = 0;
     return VirtualProtect(address_, size_, PAGE_READONLY, &previous) != FALSE;

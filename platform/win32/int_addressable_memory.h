@@ -13,17 +13,17 @@ namespace desktop {
 
 constexpr std::uintptr_t kIntAddressLimit = std::uintptr_t{1} << 31;
 
-class LowMemory {
+class IntAddressableMemory {
 public:
     // Read-write memory of at least the size, or nullopt if none is free
     // low enough.
-    static std::optional<LowMemory> Allocate(std::size_t bytes);
+    static std::optional<IntAddressableMemory> Allocate(std::size_t bytes);
 
-    LowMemory(LowMemory&& other) noexcept;
-    LowMemory& operator=(LowMemory&& other) noexcept;
-    LowMemory(const LowMemory&) = delete;
-    LowMemory& operator=(const LowMemory&) = delete;
-    ~LowMemory();
+    IntAddressableMemory(IntAddressableMemory&& other) noexcept;
+    IntAddressableMemory& operator=(IntAddressableMemory&& other) noexcept;
+    IntAddressableMemory(const IntAddressableMemory&) = delete;
+    IntAddressableMemory& operator=(const IntAddressableMemory&) = delete;
+    ~IntAddressableMemory();
 
     void* Address() const { return address_; }
 
@@ -31,7 +31,7 @@ public:
     bool MakeReadOnly();
 
 private:
-    LowMemory(void* address, std::size_t size) : address_(address), size_(size) {}
+    IntAddressableMemory(void* address, std::size_t size) : address_(address), size_(size) {}
 
     void* address_;
     std::size_t size_;

@@ -12,7 +12,7 @@
 // "\0" reads as a NUL-terminated string, and one compiled without reads on
 // into the entries after it.
 #include "desktop_services.h"
-#include "low_memory.h"
+#include "int_addressable_memory.h"
 
 #include <cstdint>
 #include <map>
@@ -65,7 +65,7 @@ public:
         }
         if (units.empty())
             return;
-        copy_ = desktop::LowMemory::Allocate(units.size() * sizeof(WCHAR));
+        copy_ = desktop::IntAddressableMemory::Allocate(units.size() * sizeof(WCHAR));
         if (!copy_) {
             placed_ = false;
             return;
@@ -88,7 +88,7 @@ public:
     bool Placed() const { return placed_; }
 
 private:
-    std::optional<desktop::LowMemory> copy_;
+    std::optional<desktop::IntAddressableMemory> copy_;
     bool placed_ = true;
     std::map<UINT, const WCHAR*> texts_;
 };

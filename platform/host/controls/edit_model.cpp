@@ -153,16 +153,16 @@ size_t CellCount(std::u16string_view text, size_t from, size_t to)
 }
 
 // Counts a change when anything the screen draws differs at the end of a call.
-class EditModel::ChangeNote {
+class EditModel::VisibleChangeGuard {
 public:
-    explicit ChangeNote(EditModel& model) : model_(model), before_(model.Visible()) {}
-    ~ChangeNote()
+    explicit VisibleChangeGuard(EditModel& model) : model_(model), before_(model.Visible()) {}
+    ~VisibleChangeGuard()
     {
         if (model_.Visible() != before_)
             ++model_.changeCount_;
     }
-    ChangeNote(const ChangeNote&) = delete;
-    ChangeNote& operator=(const ChangeNote&) = delete;
+    VisibleChangeGuard(const VisibleChangeGuard&) = delete;
+    VisibleChangeGuard& operator=(const VisibleChangeGuard&) = delete;
 
 private:
     EditModel& model_;
@@ -374,7 +374,7 @@ size_t EditModel::WindowTextLength() const
 
 void EditModel::SetText(std::u16string_view text)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     text_ = text;
     ++textRevision_;
     PlaceCaret(0);
@@ -399,7 +399,7 @@ void EditModel::SetLimit(size_t requested)
 // run backwards. EM_GETSEL reports the smaller position first either way.
 void EditModel::SetSelection(std::intptr_t start, std::intptr_t end)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     if (start == -1) {
         anchor_ = caret_;
         return;
@@ -420,7 +420,7 @@ size_t EditModel::SelectionEnd() const { return std::max(anchor_, caret_); }
 
 void EditModel::ReplaceSelection(std::u16string_view text, bool undoable)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     if (Edit(SelectionStart(), SelectionEnd(), text, undoable ? std::optional(EditKind::Other) : std::nullopt))
         ScrollAfterProgramMove();
 }
@@ -470,7 +470,7 @@ bool EditModel::Undo()
 {
     if (!undo_)
         return false;
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     UndoStep step = std::move(*undo_);
     size_t from = std::min(step.position, text_.size());
     size_t to = std::min(from + step.insertedLength, text_.size());
@@ -524,7 +524,7 @@ size_t EditModel::LineFromChar(std::intptr_t position) const
 
 void EditModel::ScrollCaret()
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     ShowCaretLine();
 }
 
@@ -532,7 +532,7 @@ void EditModel::TypeChar(char16_t character)
 {
     if (readOnly_)
         return;
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     size_t start = SelectionStart(), end = SelectionEnd();
     bool changed = false;
     if (character == u'\b') {
@@ -576,7 +576,7 @@ void EditModel::MoveVertically(std::intptr_t lines)
 
 void EditModel::PressKey(UINT virtualKey)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     const VisibleState before = Visible();
     size_t start = SelectionStart(), end = SelectionEnd();
     bool selection = start != end;
@@ -630,13 +630,13 @@ void EditModel::PressKey(UINT virtualKey)
 
 void EditModel::SetFocused(bool focused)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     focused_ = focused;
 }
 
 void EditModel::Resize(int width, int height)
 {
-    ChangeNote note(*this);
+    VisibleChangeGuard note(*this);
     int oldTextWidth = TextWidth();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);

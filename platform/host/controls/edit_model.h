@@ -178,7 +178,7 @@ private:
         int height;
         bool operator==(const VisibleState&) const = default;
     };
-    class ChangeNote;
+    class VisibleChangeGuard;
 
     VisibleState Visible() const;
     bool Multiline() const;

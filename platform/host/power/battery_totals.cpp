@@ -92,7 +92,7 @@ BYTE BatteryTotals::Level() const
     return static_cast<BYTE>(std::lround(level));
 }
 
-void BatteryTotals::FillIn(PowerReading& reading) const
+void BatteryTotals::SetLevelAndTimes(PowerReading& reading) const
 {
     if (count_ == 0)
         return;

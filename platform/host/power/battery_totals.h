@@ -32,7 +32,7 @@ public:
     bool Empty() const { return count_ == 0; }
 
     // Level, flag and times for the record; the line status is left as it is.
-    void FillIn(PowerReading& reading) const;
+    void SetLevelAndTimes(PowerReading& reading) const;
 
 private:
     // A sum over every battery, known only when every battery gives it.

@@ -32,7 +32,7 @@ enum class LineState { Offline, Online, Unknown };
 
 // The folder as read: the lines as counts (a reading needs no more), the
 // batteries added up as they come.
-struct Survey {
+struct SupplyTally {
     bool rootListed = false;
     bool entriesLeftOut = false;
     int online = 0, offline = 0, unknown = 0;
@@ -92,7 +92,7 @@ BatteryState ReadBattery(sysfs::SupplyFolder& folder)
 
 // One entry of the folder, followed through its link; anything that is not a
 // supply's folder adds nothing. False when a battery could not be added.
-bool SurveySupply(sysfs::SupplyFolder& folder, Survey& survey)
+bool TallySupply(sysfs::SupplyFolder& folder, SupplyTally& tally)
 {
     const std::optional<std::string_view> typeText = folder.Attribute("type");
     if (!typeText)
@@ -109,12 +109,12 @@ bool SurveySupply(sysfs::SupplyFolder& folder, Survey& survey)
 
     if (IsExternalSupplyType(type)) {
         const std::optional<int64_t> online = folder.Integer("online", 0, 2);
-        survey.AddLine(!online ? LineState::Unknown : *online == 0 ? LineState::Offline : LineState::Online);
+        tally.AddLine(!online ? LineState::Unknown : *online == 0 ? LineState::Offline : LineState::Online);
     } else if (type == "Battery") {
         // Only an explicit 0 means the bay is empty.
         if (folder.Attribute("present") == "0")
             return true;
-        return survey.batteries.Add(ReadBattery(folder));
+        return tally.batteries.Add(ReadBattery(folder));
     }
     return true;
 }
@@ -162,17 +162,17 @@ bool MaybeFolder(const struct dirent64& entry)
 // at. With `hold`, each entry is also kept there with its uevent file open,
 // while there are at most SysfsPowerSource::kMaxHeld of them (else `hold`
 // ends empty).
-Survey SurveyListing(int folder, std::vector<sysfs::HeldEntry>* hold)
+SupplyTally TallyListing(int folder, std::vector<sysfs::HeldEntry>* hold)
 {
-    Survey survey;
-    survey.rootListed = true;
+    SupplyTally tally;
+    tally.rootListed = true;
     if (hold)
         hold->clear();
     Listing listing(folder);
     std::size_t looked = 0;
     while (const struct dirent64* entry = listing.Next()) {
         if (looked == SysfsPowerSource::kMaxEntries) {
-            survey.entriesLeftOut = true;
+            tally.entriesLeftOut = true;
             break;
         }
         looked++;
@@ -184,26 +184,26 @@ Survey SurveyListing(int folder, std::vector<sysfs::HeldEntry>* hold)
         bool added = true;
         if (MaybeFolder(*entry)) {
             sysfs::SupplyFolder supply(folder, entry->d_name, hold ? &uevent : nullptr);
-            added = SurveySupply(supply, survey);
+            added = TallySupply(supply, tally);
         }
         if (hold)
             hold->push_back(sysfs::HeldEntry{entry->d_name, entry->d_ino, MaybeFolder(*entry), std::move(uevent)});
         if (!added) {
-            survey.entriesLeftOut = true;
+            tally.entriesLeftOut = true;
             break;
         }
     }
-    if (hold && survey.entriesLeftOut)
+    if (hold && tally.entriesLeftOut)
         hold->clear();
-    return survey;
+    return tally;
 }
 
-Survey SurveySupplies(const fs::path& root)
+SupplyTally TallySupplies(const fs::path& root)
 {
     const FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        return Survey{};
-    return SurveyListing(folder.Get(), nullptr);
+        return SupplyTally{};
+    return TallyListing(folder.Get(), nullptr);
 }
 
 // Whether the folder lists just the entries held, in their order.
@@ -218,11 +218,11 @@ bool ListsAsHeld(int folder, const std::vector<sysfs::HeldEntry>& held)
 }
 
 // The held entries read again: nothing when a held file could not be read
-// (its supply has gone), and the folder must be surveyed afresh.
-std::optional<Survey> SurveyHeld(int folder, const std::vector<sysfs::HeldEntry>& held, bool onSysfs)
+// (its supply has gone), and the folder must be tallied afresh.
+std::optional<SupplyTally> TallyHeld(int folder, const std::vector<sysfs::HeldEntry>& held, bool onSysfs)
 {
-    Survey survey;
-    survey.rootListed = true;
+    SupplyTally tally;
+    tally.rootListed = true;
     for (const sysfs::HeldEntry& entry : held) {
         if (entry.uevent) {
             struct stat info {};
@@ -231,21 +231,21 @@ std::optional<Survey> SurveyHeld(int folder, const std::vector<sysfs::HeldEntry>
             sysfs::SupplyFolder supply(folder, entry.name, entry.uevent.Get());
             if (supply.HeldReadFailed())
                 return std::nullopt;
-            SurveySupply(supply, survey);
+            TallySupply(supply, tally);
         } else if (entry.folder) {
             // No uevent file: its attribute files, one by one, as every time.
             sysfs::SupplyFolder supply(folder, entry.name);
-            SurveySupply(supply, survey);
+            TallySupply(supply, tally);
         }
     }
-    return survey;
+    return tally;
 }
 
 // The folder stays open from one reading to the next and is listed again
 // from its start; `held` keeps what the last listing gave. An empty listing
 // is checked by opening the folder's path again: a folder that has been
 // removed lists nothing.
-Survey SurveyFolder(const fs::path& root, sysfs::HeldFolder& held)
+SupplyTally TallyFolder(const fs::path& root, sysfs::HeldFolder& held)
 {
     for (int attempt = 0; attempt < 2; attempt++) {
         if (!held.folder || ::lseek(held.folder.Get(), 0, SEEK_SET) != 0) {
@@ -253,36 +253,36 @@ Survey SurveyFolder(const fs::path& root, sysfs::HeldFolder& held)
             held.entries.clear();
             held.folder = FileDescriptor(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!held.folder)
-                return Survey{};
+                return SupplyTally{};
             struct statfs kind {};
             held.onSysfs = ::fstatfs(held.folder.Get(), &kind) == 0 && kind.f_type == SYSFS_MAGIC;
         }
         if (held.holding && ListsAsHeld(held.folder.Get(), held.entries)) {
-            if (const std::optional<Survey> survey = SurveyHeld(held.folder.Get(), held.entries, held.onSysfs))
-                return *survey;
+            if (const std::optional<SupplyTally> tally = TallyHeld(held.folder.Get(), held.entries, held.onSysfs))
+                return *tally;
         }
         if (held.holding && ::lseek(held.folder.Get(), 0, SEEK_SET) != 0) {
             held.folder = FileDescriptor();
             continue;
         }
-        Survey survey = SurveyListing(held.folder.Get(), &held.entries);
+        SupplyTally tally = TallyListing(held.folder.Get(), &held.entries);
         held.holding = !held.entries.empty();
-        const bool listedNothing = held.entries.empty() && survey.online + survey.offline + survey.unknown == 0 &&
-                                   survey.batteries.Empty() && !survey.entriesLeftOut;
+        const bool listedNothing = held.entries.empty() && tally.online + tally.offline + tally.unknown == 0 &&
+                                   tally.batteries.Empty() && !tally.entriesLeftOut;
         if (listedNothing && attempt == 0) {
             held.folder = FileDescriptor();
             continue;
         }
-        return survey;
+        return tally;
     }
-    return Survey{};
+    return SupplyTally{};
 }
 
-BYTE AcLineStatusOf(const Survey& survey)
+BYTE AcLineStatusOf(const SupplyTally& tally)
 {
-    if (survey.online > 0)
+    if (tally.online > 0)
         return AC_LINE_ONLINE;
-    if (survey.offline == 0 || survey.unknown > 0)
+    if (tally.offline == 0 || tally.unknown > 0)
         return AC_LINE_UNKNOWN;
     return AC_LINE_OFFLINE;
 }
@@ -301,7 +301,7 @@ SysfsPowerSource::SysfsPowerSource(std::filesystem::path root, Notices notices)
 
 bool SysfsPowerSource::HasSystemBattery(const std::filesystem::path& root)
 {
-    return !SurveySupplies(root).batteries.Empty();
+    return !TallySupplies(root).batteries.Empty();
 }
 
 std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path& root)
@@ -310,28 +310,28 @@ std::optional<std::string> SysfsPowerSource::Problem(const std::filesystem::path
     fs::directory_iterator entries(root, error);
     if (error)
         return "cannot be read: " + error.message();
-    if (SurveySupplies(root).batteries.Empty())
+    if (TallySupplies(root).batteries.Empty())
         return std::string("holds no battery");
     return std::nullopt;
 }
 
 PowerReading SysfsPowerSource::Read()
 {
-    const Survey survey = SurveyFolder(root_, held_);
-    if (survey.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
+    const SupplyTally tally = TallyFolder(root_, held_);
+    if (tally.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
         toldOfEntriesLeftOut_ = true;
         const std::string limit = std::to_string(kMaxEntries);
         notices_("pellworth: device: the power-supply folder " + root_.string() + " holds more than " + limit +
                  " entries; only the first " + limit + " listed are read, the rest are left out of the reading\n");
     }
     PowerReading reading;
-    reading.acLineStatus = AcLineStatusOf(survey);
-    if (survey.batteries.Empty()) {
+    reading.acLineStatus = AcLineStatusOf(tally);
+    if (tally.batteries.Empty()) {
         // An empty class folder says "no battery"; a missing one says nothing.
-        reading.batteryFlag = survey.rootListed ? BATTERY_FLAG_NO_BATTERY : BATTERY_FLAG_UNKNOWN;
+        reading.batteryFlag = tally.rootListed ? BATTERY_FLAG_NO_BATTERY : BATTERY_FLAG_UNKNOWN;
         return reading;
     }
-    survey.batteries.FillIn(reading);
+    tally.batteries.SetLevelAndTimes(reading);
     return reading;
 }
 

@@ -38,10 +38,10 @@ constexpr std::size_t kEntriesPerBlock = 16;
 constexpr std::uintptr_t kIntAddressLimit = std::uintptr_t{1} << 31;
 
 // A private anonymous mapping every address of which fits a positive int.
-class LowMemory {
+class IntAddressableMemory {
 public:
     // Nullopt if no such memory can be had.
-    static std::optional<LowMemory> Map(std::size_t bytes)
+    static std::optional<IntAddressableMemory> Map(std::size_t bytes)
     {
         const std::size_t size = RoundToPages(bytes);
         if constexpr (sizeof(void*) <= sizeof(int)) {
@@ -64,19 +64,19 @@ public:
         }
     }
 
-    LowMemory(LowMemory&& other) noexcept
+    IntAddressableMemory(IntAddressableMemory&& other) noexcept
         : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0))
     {
     }
-    LowMemory& operator=(LowMemory&& other) noexcept
+    IntAddressableMemory& operator=(IntAddressableMemory&& other) noexcept
     {
         std::swap(address_, other.address_);
         std::swap(size_, other.size_);
         return *this;
     }
-    LowMemory(const LowMemory&) = delete;
-    LowMemory& operator=(const LowMemory&) = delete;
-    ~LowMemory()
+    IntAddressableMemory(const IntAddressableMemory&) = delete;
+    IntAddressableMemory& operator=(const IntAddressableMemory&) = delete;
+    ~IntAddressableMemory()
     {
         if (address_)
             munmap(address_, size_);
@@ -92,7 +92,7 @@ private:
     static constexpr int kProtection = PROT_READ | PROT_WRITE;
     static constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
 
-    LowMemory(void* address, std::size_t size) : address_(address), size_(size) {}
+    IntAddressableMemory(void* address, std::size_t size) : address_(address), size_(size) {}
 
     static std::size_t RoundToPages(std::size_t bytes)
     {
@@ -100,7 +100,7 @@ private:
         return std::max<std::size_t>(1, (bytes + page - 1) / page) * page;
     }
 
-    static std::optional<LowMemory> Accept(void* address, std::size_t size, bool mustBeLow)
+    static std::optional<IntAddressableMemory> Accept(void* address, std::size_t size, bool mustBeLow)
     {
         if (address == MAP_FAILED)
             return std::nullopt;
@@ -109,7 +109,7 @@ private:
             munmap(address, size);
             return std::nullopt;
         }
-        return LowMemory(address, size);
+        return IntAddressableMemory(address, size);
     }
 
     void* address_;
@@ -195,7 +195,7 @@ private:
     void PlaceCopy(std::vector<WCHAR>& units)
     {
         if (!units.empty())
-            low_ = LowMemory::Map(units.size() * sizeof(WCHAR));
+            low_ = IntAddressableMemory::Map(units.size() * sizeof(WCHAR));
         if (low_) {
             auto* copy = static_cast<WCHAR*>(low_->Address());
             std::uninitialized_copy(units.begin(), units.end(), copy);
@@ -208,7 +208,7 @@ private:
     }
 
     std::map<WORD, Block> blocks_;
-    std::optional<LowMemory> low_;
+    std::optional<IntAddressableMemory> low_;
     std::vector<WCHAR> heap_;
     const WCHAR* base_ = nullptr;
 };

@@ -46,7 +46,7 @@ std::string PhonePicture::Text() const
         std::u16string units;
         auto mark = row.marks.begin();
         for (size_t c = 0; c < row.text.size(); c++) {
-            if (row.text[c] != PictureRow::kCovered)
+            if (row.text[c] != PictureRow::kWideCharacterTail)
                 AppendUtf16(units, row.text[c]);
             for (; mark != row.marks.end() && mark->column == static_cast<int>(c); ++mark)
                 AppendUtf16(units, mark->mark);
@@ -98,7 +98,7 @@ int Canvas::Put(int row, int column, char32_t c, CellStyle style)
     line.text[static_cast<size_t>(column)] = c;
     line.styles[static_cast<size_t>(column)] = style;
     if (cells == 2) {
-        line.text[static_cast<size_t>(column) + 1] = PictureRow::kCovered;
+        line.text[static_cast<size_t>(column) + 1] = PictureRow::kWideCharacterTail;
         line.styles[static_cast<size_t>(column) + 1] = style;
     }
     return cells;
@@ -166,11 +166,12 @@ std::pair<int, int> Canvas::ClearSpan(int row, int left, int right)
     if (row < 0 || row >= Rows() || left >= right)
         return {0, 0};
     PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
-    // As Clear does for one cell, once for the span's two edges.
-    const bool secondHalf = cells.text[static_cast<size_t>(left)] == PictureRow::kCovered && left > 0;
+    // A wide character across either edge loses both its cells, and the
+    // span's marks go, those on a cut character's first half too.
+    const bool secondHalf = cells.text[static_cast<size_t>(left)] == PictureRow::kWideCharacterTail && left > 0;
     if (secondHalf)
         cells.text[static_cast<size_t>(left) - 1] = U' ';
-    if (right < columns_ && cells.text[static_cast<size_t>(right)] == PictureRow::kCovered)
+    if (right < columns_ && cells.text[static_cast<size_t>(right)] == PictureRow::kWideCharacterTail)
         cells.text[static_cast<size_t>(right)] = U' ';
     const int firstMarked = secondHalf ? left - 1 : left;
     if (!cells.marks.empty())
@@ -205,16 +206,17 @@ void Canvas::Copy(int row, int column, const PictureRow& source)
         for (size_t c = 0; c < count; c++) {
             char32_t here = source.text[first + c];
             // Without the characters, each cell of one shows a '?', as Put draws it.
-            cells.text[static_cast<size_t>(from) + c] = here >= 0x80 || here == PictureRow::kCovered ? U'?' : here;
+            const bool shownAsMark = here >= 0x80 || here == PictureRow::kWideCharacterTail;
+            cells.text[static_cast<size_t>(from) + c] = shownAsMark ? U'?' : here;
         }
         return;
     }
     std::copy_n(source.text.begin() + static_cast<std::ptrdiff_t>(first), count, cells.text.begin() + from);
     // A wide character cut by either edge shows as a space, as Put draws one
     // that does not fit.
-    if (cells.text[static_cast<size_t>(from)] == PictureRow::kCovered)
+    if (cells.text[static_cast<size_t>(from)] == PictureRow::kWideCharacterTail)
         cells.text[static_cast<size_t>(from)] = U' ';
-    if (to - column < width && source.text[static_cast<size_t>(to - column)] == PictureRow::kCovered)
+    if (to - column < width && source.text[static_cast<size_t>(to - column)] == PictureRow::kWideCharacterTail)
         cells.text[static_cast<size_t>(to) - 1] = U' ';
     for (const CellMark& mark : source.marks) {
         int at = mark.column + column;

@@ -12,7 +12,7 @@
 
 namespace host {
 
-enum class CellStyle : unsigned char { Plain, Inverse, Dim, Lit };
+enum class CellStyle : unsigned char { Plain, Inverse, Dim, Highlight };
 
 // A combining mark drawn in the cell of the character before it.
 struct CellMark {
@@ -22,9 +22,9 @@ struct CellMark {
 };
 
 struct PictureRow {
-    // One character a cell; kCovered in the cell that a wide character
+    // One character a cell; kWideCharacterTail in the cell that a wide character
     // before it also takes.
-    static constexpr char32_t kCovered = 0;
+    static constexpr char32_t kWideCharacterTail = 0;
 
     std::u32string text;
     std::vector<CellStyle> styles;  // one a cell of text

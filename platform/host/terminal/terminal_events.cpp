@@ -20,7 +20,7 @@ TerminalEvents::TerminalEvents(KernelWait& kernel, const MonotonicClock& clock, 
 namespace {
 
 // Long enough to be seen by someone who looked away to start the program.
-constexpr std::chrono::seconds kLitFor{3};
+constexpr std::chrono::seconds kHighlightFor{3};
 constexpr const char* kBroughtForward = "brought forward by a second start";
 
 }  // namespace
@@ -30,10 +30,10 @@ void TerminalEvents::Draw(RealTime now)
     WindowManager& windows = Windows();
     if (RemoteActivations() != requestsShown_) {
         requestsShown_ = RemoteActivations();
-        litUntil_ = now + kLitFor;
+        highlightUntil_ = now + kHighlightFor;
     }
-    if (litUntil_ && now >= *litUntil_)
-        litUntil_.reset();
+    if (highlightUntil_ && now >= *highlightUntil_)
+        highlightUntil_.reset();
     // A window brought to the front is drawn afresh, changed or not.
     bool repaint = windows.activations != activationsShown_;
     activationsShown_ = windows.activations;
@@ -46,8 +46,8 @@ void TerminalEvents::Draw(RealTime now)
         text.power = "no power source";
     text.batteryKeys = simulated_ != nullptr;
     text.unicode = screen_.Unicode();
-    text.lit = litUntil_.has_value();
-    text.notice = text.lit ? kBroughtForward : "";
+    text.highlight = highlightUntil_.has_value();
+    text.notice = text.highlight ? kBroughtForward : "";
     const PhonePicture& phone = phone_.Paint(PictureOptions{screen_.Unicode()});
     screen_.Show(layout_.LayOut(phone, text, screen_.Size()), repaint);
 }
@@ -64,8 +64,8 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
         auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(then - now), std::chrono::milliseconds(0));
         timeout = timeout ? std::min(*timeout, left) : left;
     };
-    if (litUntil_)
-        until(*litUntil_);
+    if (highlightUntil_)
+        until(*highlightUntil_);
     if (keysSince_)
         until(*keysSince_ + kEscapeDelay);
     const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};

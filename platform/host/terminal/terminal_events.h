@@ -2,7 +2,7 @@
 // kernel wait on the terminal, the timer's deadline, the stop signals and the
 // copies' registry; each key becomes the device's input, and the screen is
 // redrawn when what it shows has changed. When another start brings this copy
-// to the front, the frame is lit for a few seconds, ended by the same wait's
+// to the front, the frame is highlighted for a few seconds, ended by the same wait's
 // deadline.
 #pragma once
 
@@ -39,7 +39,7 @@ private:
     SimulatedBattery* simulated_;
     uint64_t activationsShown_ = 0;
     uint64_t requestsShown_ = 0;
-    std::optional<RealTime> litUntil_;
+    std::optional<RealTime> highlightUntil_;
     // When the last byte of a key sequence not yet ended came.
     std::optional<RealTime> keysSince_;
     std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait

@@ -158,12 +158,13 @@ void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text,
 
     Canvas& canvas = canvas_;
     canvas.Reset(terminal.columns, terminal.rows, text.unicode);
-    CellStyle frame = text.lit ? CellStyle::Lit : CellStyle::Plain;
+    CellStyle frame = text.highlight ? CellStyle::Highlight : CellStyle::Plain;
     canvas.Box(top, left, top + framedRows, left + framedColumns, frame, BoxCorners::Round);
 
     int row = top + framedRows;
     if (!text.notice.empty())
-        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.notice), terminal.columns, text.unicode), CellStyle::Lit);
+        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.notice), terminal.columns, text.unicode),
+                     CellStyle::Highlight);
     else
         WriteCentred(canvas, row, Shortened(DecodeUtf8(text.power), terminal.columns, text.unicode), CellStyle::Plain);
     for (const std::u32string& line : help)

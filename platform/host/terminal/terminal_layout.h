@@ -16,7 +16,7 @@ struct TerminalText {
     bool batteryKeys = false;    // the simulated battery's keys work
     std::string notice;          // shown for a while in place of the power line, when set
     bool unicode = true;         // box-drawing characters; ASCII otherwise
-    bool lit = false;            // the frame stands out (the program was just brought to the front)
+    bool highlight = false;           // the frame stands out (the program was just brought to the front)
     bool operator==(const TerminalText&) const = default;
 };
 

@@ -32,9 +32,9 @@ void TerminalScreen::EndScreen::operator()(Screen* screen) const
 
 namespace {
 
-constexpr short kLitPair = 1;
+constexpr short kHighlightPair = 1;
 
-// Reverse video for the phone's bars; the lit frame in colour where the
+// Reverse video for the phone's bars; the highlighted frame in colour where the
 // terminal has colours, bold where it has not.
 void AttributesOf(CellStyle style, bool colours, attr_t& attributes, short& pair)
 {
@@ -46,10 +46,10 @@ void AttributesOf(CellStyle style, bool colours, attr_t& attributes, short& pair
     case CellStyle::Dim:
         attributes = A_DIM;
         return;
-    case CellStyle::Lit:
+    case CellStyle::Highlight:
         attributes = A_BOLD;
         if (colours)
-            pair = kLitPair;
+            pair = kHighlightPair;
         else
             attributes |= A_REVERSE;
         return;
@@ -150,7 +150,7 @@ TerminalScreen::TerminalScreen()
     if (has_colors() && start_color() == OK) {
         colours_ = true;
         short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
-        init_pair(kLitPair, COLOR_YELLOW, background);
+        init_pair(kHighlightPair, COLOR_YELLOW, background);
     }
     // Curses takes a screen that has never been left for one not yet in use,
     // and writes out what it has after every cursor move. Left once and taken
@@ -305,7 +305,7 @@ std::pair<size_t, size_t> ChangedSpan(const PictureRow& now, const PictureRow& s
     while (last > first && now.text[last - 1] == shown.text[last - 1] && now.styles[last - 1] == shown.styles[last - 1])
         last--;
     auto covered = [&](size_t c) {
-        return now.text[c] == PictureRow::kCovered || shown.text[c] == PictureRow::kCovered;
+        return now.text[c] == PictureRow::kWideCharacterTail || shown.text[c] == PictureRow::kWideCharacterTail;
     };
     if (first > 0 && covered(first))
         first--;
@@ -331,7 +331,7 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
             if (length < CCHARW_MAX)
                 text[length++] = static_cast<wchar_t>(mark->mark);
         text[length] = 0;
-        if (here == PictureRow::kCovered)
+        if (here == PictureRow::kWideCharacterTail)
             continue;  // the wide character before it
         if (!blanksDrawn && here == U' ' && cells.styles[c] == CellStyle::Plain && length == 1)
             continue;  // a blank cell the row was cleared to

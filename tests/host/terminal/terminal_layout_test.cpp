@@ -168,11 +168,11 @@ TEST(TerminalLayoutTest, ALongPowerLineIsShortenedAndTheNoticeTakesItsPlace)
     EXPECT_EQ(lines[18], "real battery (/sys/class/power_su\u2026");
 
     text.notice = "brought forward by a second start";
-    text.lit = true;
+    text.highlight = true;
     const PhonePicture lit = host::TerminalLayout().LayOut(Phone(), text, {80, 24});
     lines = Lines(lit);
     EXPECT_NE(lines[20].find("brought forward by a second start"), std::string::npos) << lit.Text();
-    EXPECT_EQ(lit.rows[2].styles[23], CellStyle::Lit) << "the frame's corner";
+    EXPECT_EQ(lit.rows[2].styles[23], CellStyle::Highlight) << "the frame's corner";
     EXPECT_EQ(host::TerminalLayout().LayOut(Phone(), Text(), {80, 24}).rows[2].styles[23], CellStyle::Plain);
 }
 
@@ -186,7 +186,7 @@ TEST(CanvasTest, WideCharactersStayWhole)
     canvas.Write(0, 4, U"e\u0301\u0301\u0301\u0301\u0301\u0301", CellStyle::Plain);
     PhonePicture picture = canvas.Picture();
     EXPECT_EQ(picture.Text(), " x\u672Ce\u0301\u0301\u0301\u0301\n") << "at most four marks a cell";
-    EXPECT_EQ(picture.rows[0].text[3], host::PictureRow::kCovered);
+    EXPECT_EQ(picture.rows[0].text[3], host::PictureRow::kWideCharacterTail);
 
     // Control characters and lone surrogates show as marks; without Unicode
     // each cell a character takes shows a '?'.
@@ -211,7 +211,7 @@ TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
         changed = canvas.Picture();  // no caret, marks and wide characters elsewhere
     }
     TerminalText lit = Text();
-    lit.lit = true;
+    lit.highlight = true;
     lit.notice = "brought forward";
     TerminalText lower = Text();
     lower.power = "simulated battery, on battery: 79%";
