@@ -19,6 +19,7 @@
 #include "host/device/file_output.h"
 #include "host/instances/lock_wait.h"
 #include "host/instances/private_folder.h"
+#include "host/text/case_fold.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -254,49 +255,6 @@ std::string EncodeRequest(uint64_t handle)
     return out;
 }
 
-char16_t FoldCase(char16_t c)
-{
-    auto shifted = [c](int by) { return static_cast<char16_t>(c - by); };
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? shifted(0x20) : c;
-    if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)
-        return shifted(0x20);
-    if (c == 0x00FF)
-        return 0x0178;
-    if (c >= 0x0100 && c <= 0x017F) {
-        // Dotless i, kra, 'n and long s have no single-unit capital partner.
-        if (c == 0x0131 || c == 0x0138 || c == 0x0149 || c == 0x017F)
-            return c;
-        // Pairs run capital-first on even units, except in two runs that
-        // start on an odd unit (L with stroke ... N with caron, Z accents).
-        bool oddCapitals = (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);
-        bool small = oddCapitals ? (c % 2 == 0) : (c % 2 == 1);
-        return small ? shifted(1) : c;
-    }
-    if (c >= 0x0370 && c <= 0x03FF) {
-        if (c == 0x03C2)  // final sigma
-            return 0x03A3;
-        if (c >= 0x03B1 && c <= 0x03CB)
-            return shifted(0x20);
-        if (c == 0x03AC)
-            return 0x0386;
-        if (c >= 0x03AD && c <= 0x03AF)
-            return shifted(0x25);
-        if (c == 0x03CC)
-            return 0x038C;
-        if (c == 0x03CD || c == 0x03CE)
-            return shifted(0x3F);
-        return c;
-    }
-    if (c >= 0x0430 && c <= 0x044F)
-        return shifted(0x20);
-    if (c >= 0x0450 && c <= 0x045F)
-        return shifted(0x50);
-    if (c >= 0xFF41 && c <= 0xFF5A)
-        return shifted(0x20);
-    return c;
-}
-
 // FNV-1a over the class and title as they compare (folded), the class's
 // length first so that no split of the same units gives the same hash.
 uint64_t IdentityHash(std::u16string_view className, std::u16string_view title)
@@ -451,12 +409,6 @@ std::string InstanceRegistry::OpenChannel()
 
 std::filesystem::path InstanceRegistry::DefaultFolder() { return DefaultPrivateFolder(); }
 
-bool InstanceRegistry::NamesMatch(std::u16string_view a, std::u16string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
-}
-
 bool InstanceRegistry::InOwner() const { return ForksSoFar() == forksAtStart_; }
 
 bool InstanceRegistry::Usable() const { return problem_.empty() && InOwner(); }
@@ -573,7 +525,7 @@ bool InstanceRegistry::Claim(const std::string& source, std::u16string_view clas
             claimName.clear();
             return true;
         }
-        if (NamesMatch(record->className, className) && NamesMatch(record->title, title)) {
+        if (EqualIgnoringCase(record->className, className) && EqualIgnoringCase(record->title, title)) {
             outcome.result = PublishOutcome::Result::Taken;
             outcome.holder = RemoteWindow{record->pid, record->handle, record->token};
             return false;
@@ -604,7 +556,7 @@ void InstanceRegistry::Withdraw(uint64_t handle)
         return;
     // Another window of this copy with the same names takes the claim over.
     for (auto& [other, published] : published_) {
-        if (!NamesMatch(published.className, className) || !NamesMatch(published.title, title))
+        if (!EqualIgnoringCase(published.className, className) || !EqualIgnoringCase(published.title, title))
             continue;
         PublishOutcome ignored;
         std::string taken;
@@ -732,7 +684,7 @@ std::optional<RemoteWindow> InstanceRegistry::Find(std::u16string_view className
         std::optional<EntryRecord> record = bytes ? DecodeEntry(*bytes) : std::nullopt;
         if (!record || record->pid != name.pid || record->token != name.token)
             return false;
-        if (NamesMatch(record->className, className) && NamesMatch(record->title, title))
+        if (EqualIgnoringCase(record->className, className) && EqualIgnoringCase(record->title, title))
             found = RemoteWindow{record->pid, record->handle, record->token};
         return false;
     });

@@ -55,10 +55,8 @@ public:
     // this user, else <temp dir>/pellworth-<uid>.
     static std::filesystem::path DefaultFolder();
 
-    // Class names and titles compare as Win32 compares them: ignoring case,
-    // one UTF-16 unit at a time. Folded: ASCII, Latin-1, Latin Extended-A,
-    // Greek, Cyrillic (U+0400-U+045F) and fullwidth Latin letters.
-    static bool NamesMatch(std::u16string_view a, std::u16string_view b);
+    // Class names and titles compare as EqualIgnoringCase compares them
+    // (host/text/case_fold.h), as in this process's own windows.
 
     // False when the folder could not be made safe (Problem says why), or in
     // a child forked from the process that made the registry: the registry

@@ -2,8 +2,6 @@
 // the observer that keeps the copies' registry current.
 #include "host/windows/window_manager.h"
 
-#include "host/instances/instance_registry.h"
-
 #include <algorithm>
 
 namespace host {
@@ -21,13 +19,6 @@ std::u16string_view ViewOf(LPCWSTR text)
 }
 
 bool IsTopLevel(const Window& window) { return (window.style & WS_CHILD) == 0; }
-
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    // The same folding as the search among other copies, so a window is found
-    // the same way wherever it lives.
-    return InstanceRegistry::NamesMatch(a, b);
-}
 
 WindowManager& Windows()
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device.h"
+#include "host/text/case_fold.h"
 
 #include <functional>
 #include <map>
@@ -86,9 +87,6 @@ void ResetWindows();
 bool IsTopLevel(const Window& window);
 // A null string reads as empty.
 std::u16string_view ViewOf(LPCWSTR text);
-
-// Case-insensitive comparison of window class names and titles, as Win32 does.
-bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Called when a top-level window appears, changes its title or goes, so the
 // copies' registry can be kept current.
