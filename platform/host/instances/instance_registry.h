@@ -160,11 +160,12 @@ private:
     bool Claim(const std::string& pending, std::u16string_view className, std::u16string_view title,
                std::string& claimName, PublishOutcome& outcome);
     void RemoveFile(const std::string& fileName) const;
-    // Calls `visit` with the name of each file of other copies in the folder
-    // until it returns true; one pass, holding no more than one name.
     // Whether this is the process that made the registry, not a child forked
     // from it.
     bool InOwner() const;
+    // Calls `visit` with the name of each file of other copies in the folder
+    // until it returns true; one pass, holding no more than one name.
+    // (registry_search.cpp, its one user)
     template <typename Visit>
     void ForEachCandidate(Visit visit) const;
     Fd HeldFile(const std::string& fileName) const;

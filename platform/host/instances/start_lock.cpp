@@ -1,0 +1,34 @@
+// The start lock: an exclusive flock on the folder itself, held from a
+// start's look-up of a running copy until its first window is published.
+#include "host/instances/instance_registry.h"
+
+#include "host/instances/lock_wait.h"
+
+#include <sys/file.h>
+
+namespace host {
+
+bool InstanceRegistry::HoldStartLock(std::chrono::milliseconds limit)
+{
+    if (!Usable())
+        return false;
+    if (startLockHeld_)
+        return true;
+    // A start holds the lock for a few milliseconds; a copy stopped in
+    // mid-start would hold it for ever, hence the limit.
+    if (!LockExclusiveWithin(directory_.Get(), limit))
+        return false;
+    startLockHeld_ = true;
+    return true;
+}
+
+void InstanceRegistry::ReleaseStartLock()
+{
+    if (!startLockHeld_)
+        return;
+    startLockHeld_ = false;
+    if (Usable())
+        flock(directory_.Get(), LOCK_UN);
+}
+
+}  // namespace host
