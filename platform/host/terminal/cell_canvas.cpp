@@ -27,16 +27,6 @@ void AddMark(PictureRow& row, CellMark mark)
     row.marks.insert(after, mark);
 }
 
-void AppendUtf16(std::u16string& out, char32_t c)
-{
-    if (c >= 0x10000) {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
-}
-
 }  // namespace
 
 std::string PhonePicture::Text() const
@@ -47,9 +37,9 @@ std::string PhonePicture::Text() const
         auto mark = row.marks.begin();
         for (size_t c = 0; c < row.text.size(); c++) {
             if (row.text[c] != PictureRow::kWideCharacterTail)
-                AppendUtf16(units, row.text[c]);
+                AppendCodePointAsUtf16(units, row.text[c]);
             for (; mark != row.marks.end() && mark->column == static_cast<int>(c); ++mark)
-                AppendUtf16(units, mark->mark);
+                AppendCodePointAsUtf16(units, mark->mark);
         }
         std::string line = Utf16ToUtf8(units);
         line.erase(line.find_last_not_of(' ') + 1);
@@ -257,35 +247,6 @@ int CellsOf(std::u32string_view text)
     for (char32_t c : text)
         cells += IsSurrogate(c) || c > 0x10FFFF ? 1 : CellWidth(c);
     return cells;
-}
-
-std::u32string Decode(std::u16string_view text)
-{
-    std::u32string out;
-    Decode(text, out);
-    return out;
-}
-
-void Decode(std::u16string_view text, std::u32string& out)
-{
-    out.clear();
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        out.push_back(c);
-    }
-}
-
-std::u32string DecodeUtf8(std::string_view text)
-{
-    if (auto units = Utf8ToUtf16(text))
-        return Decode(*units);
-    std::u32string out;
-    for (unsigned char byte : text)
-        out.push_back(byte < 0x80 ? byte : U'\uFFFD');
-    return out;
 }
 
 std::vector<std::u32string> WrapText(std::u32string_view text, int width)

@@ -99,14 +99,13 @@ private:
 
 // Text's display cells, marks included (for centring and fitting).
 int CellsOf(std::u32string_view text);
-// UTF-16 or UTF-8 to code points; an unpaired surrogate stays as it is (the
-// canvas shows it as a mark), bytes that are not UTF-8 become U+FFFD.
-std::u32string Decode(std::u16string_view text);
-// The same into `out`, which keeps its storage.
-void Decode(std::u16string_view text, std::u32string& out);
-std::u32string DecodeUtf8(std::string_view text);
 // Text split into lines of at most `width` cells, after spaces where it can
-// be (a longer word is cut); LF, or CR LF, ends a line too.
+// be (a longer word is cut); LF, or CR LF, ends a line too. For text that is
+// only shown (a message box's, the terminal's notices), so spaces between
+// words collapse. The edit control wraps by its own rule (LayOutLines in
+// host/controls/edit_model.h), as the device's control does: every unit stays
+// where the program can select it, spaces at a line's end and a lone CR or
+// LF included, so the two cannot be one.
 std::vector<std::u32string> WrapText(std::u32string_view text, int width);
 
 }  // namespace host

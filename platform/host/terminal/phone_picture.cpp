@@ -5,6 +5,7 @@
 #include "host/controls/soft_key_bar.h"
 #include "host/controls/system_classes.h"
 #include "host/device/host_device.h"
+#include "host/text/text_codec.h"
 #include "host/windows/window_manager.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void Fill(Canvas& canvas, const RECT& rect, CellStyle style)
 void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeometry& screen)
 {
     int width = std::max(12, screen.columns - 4);
-    std::vector<std::u32string> lines = WrapText(Decode(box.text), width - 4);
+    std::vector<std::u32string> lines = WrapText(Utf16ToCodePoints(box.text), width - 4);
     int workTop = screen.titleRows, workRows = screen.rows - screen.titleRows - screen.softKeyRows;
     int height = std::min(static_cast<int>(lines.size()) + 4, workRows);
     int top = workTop + std::max(0, (workRows - height) / 2), left = (screen.columns - width) / 2;
@@ -40,7 +41,7 @@ void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeom
     // Built in place: GCC 12 takes the inlined copies of U" " + text for
     // overlapping ones (-Wrestrict).
     std::u32string caption(1, U' ');
-    caption += Decode(box.caption);
+    caption += Utf16ToCodePoints(box.caption);
     caption += U' ';
     canvas.Write(top, left + 2, caption, CellStyle::Inverse, width - 4);
     for (size_t i = 0; i + 4 < static_cast<size_t>(height) + 1 && i < lines.size(); i++)
@@ -67,7 +68,7 @@ void PhonePainter::PaintEdit(HWND handle, const EditModel& model)
     // is cut at its edge, as a glyph wider than the view would be).
     model.VisibleRows(editRows_);
     for (size_t r = 0; r < editRows_.size(); r++) {
-        Decode(editRows_[r].text, text_);
+        Utf16ToCodePoints(editRows_[r].text, text_);
         canvas_.Write(top + static_cast<int>(r), left, text_, CellStyle::Plain, model.TextWidth());
     }
     EditScrollBar bar = model.ScrollBar();
@@ -100,7 +101,7 @@ void PhonePainter::PaintSoftKeys(HWND handle, const SoftKeyBar& bar)
         canvas_.Fill(top, keyLeft, static_cast<int>(rect.bottom), keyLeft + keyWidth, CellStyle::Inverse);
         if (key >= bar.keys.size())
             continue;
-        Decode(bar.keys[key].label, text_);
+        Utf16ToCodePoints(bar.keys[key].label, text_);
         int cells = std::min(CellsOf(text_), keyWidth);
         canvas_.Write(top, keyLeft + (keyWidth - cells) / 2, text_, CellStyle::Inverse, keyWidth);
     }
@@ -139,7 +140,7 @@ const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
         const Window* window = windows.Find(handle);
         if (window->owner || !(window->style & WS_VISIBLE))
             continue;
-        Decode(window->text, text_);
+        Utf16ToCodePoints(window->text, text_);
         canvas_.Write(0, 1, text_, CellStyle::Inverse, screen.columns - 1);
         break;
     }

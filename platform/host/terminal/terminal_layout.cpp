@@ -1,5 +1,7 @@
 #include "host/terminal/terminal_layout.h"
 
+#include "host/text/text_codec.h"
+
 #include <algorithm>
 
 namespace host {
@@ -76,8 +78,8 @@ void WriteCentred(Canvas& canvas, int row, std::u32string_view line, CellStyle s
 void TooSmall(Canvas& canvas, TerminalSize needed, TerminalSize terminal, bool unicode)
 {
     canvas.Reset(terminal.columns, terminal.rows, unicode);
-    std::u32string size = DecodeUtf8(std::to_string(needed.columns)) + (unicode ? U"\u00D7" : U"x") +
-                          DecodeUtf8(std::to_string(needed.rows));
+    std::u32string size = Utf8ToCodePoints(std::to_string(needed.columns)) + (unicode ? U"\u00D7" : U"x") +
+                          Utf8ToCodePoints(std::to_string(needed.rows));
     // One line where it fits; wrapped over the rows there are; at the least,
     // the size.
     std::vector<std::u32string> lines;
@@ -163,10 +165,11 @@ void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text,
 
     int row = top + framedRows;
     if (!text.notice.empty())
-        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.notice), terminal.columns, text.unicode),
+        WriteCentred(canvas, row, Shortened(Utf8ToCodePoints(text.notice), terminal.columns, text.unicode),
                      CellStyle::Highlight);
     else
-        WriteCentred(canvas, row, Shortened(DecodeUtf8(text.power), terminal.columns, text.unicode), CellStyle::Plain);
+        WriteCentred(canvas, row, Shortened(Utf8ToCodePoints(text.power), terminal.columns, text.unicode),
+                     CellStyle::Plain);
     for (const std::u32string& line : help)
         WriteCentred(canvas, ++row, line, CellStyle::Dim);
 }

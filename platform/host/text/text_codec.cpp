@@ -137,6 +137,33 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+std::u32string Utf16ToCodePoints(std::u16string_view utf16)
+{
+    std::u32string out;
+    Utf16ToCodePoints(utf16, out);
+    return out;
+}
+
+void Utf16ToCodePoints(std::u16string_view utf16, std::u32string& out)
+{
+    out.clear();
+    out.reserve(utf16.size());
+    for (CodePointReader reader(utf16); !reader.AtEnd();)
+        out.push_back(reader.Next());
+}
+
+std::u32string Utf8ToCodePoints(std::string_view utf8)
+{
+    if (auto units = Utf8ToUtf16(utf8))
+        return Utf16ToCodePoints(*units);
+    std::u32string out;
+    for (unsigned char byte : utf8)
+        out.push_back(byte < 0x80 ? byte : kReplacement);
+    return out;
+}
+
+void AppendCodePointAsUtf16(std::u16string& out, char32_t code) { AppendUtf16(out, code); }
+
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;

@@ -14,6 +14,17 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
 
 // An unpaired surrogate becomes U+FFFD, so every input has an answer.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// UTF-16 to code points, for drawing text a character at a time; an
+// unpaired surrogate stays as it is, for the screen to show as a mark.
+std::u32string Utf16ToCodePoints(std::u16string_view utf16);
+// The same into `out`, which keeps its storage.
+void Utf16ToCodePoints(std::u16string_view utf16, std::u32string& out);
+// UTF-8 to code points; when the bytes are not well-formed UTF-8, each byte
+// that is not ASCII becomes U+FFFD.
+std::u32string Utf8ToCodePoints(std::string_view utf8);
+// One code point appended as UTF-16 (a surrogate as the one unit it is).
+void AppendCodePointAsUtf16(std::u16string& out, char32_t code);
 // The same, appended to `out`.
 void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
 

@@ -8,7 +8,10 @@
 
 namespace {
 
+using host::AppendCodePointAsUtf16;
 using host::JsonString;
+using host::Utf16ToCodePoints;
+using host::Utf8ToCodePoints;
 using host::Utf16ToUtf8;
 using host::Utf8ToUtf16;
 
@@ -105,6 +108,39 @@ TEST(TextCodecTest, JsonStringEscapesWhatJsonRequires)
     };
     for (const auto& c : cases)
         EXPECT_EQ(JsonString(c.text), c.json) << c.name;
+}
+
+// Code points, for drawing a character at a time: a surrogate that has no
+// partner stays itself (the screen shows a mark for it), and going back to
+// UTF-16 gives the same units.
+TEST(TextCodecTest, CodePointsKeepUnpairedSurrogatesAndGoBackUnchanged)
+{
+    const struct {
+        const char* name;
+        std::u16string utf16;
+        std::u32string codePoints;
+    } cases[] = {
+        {"empty", u"", U""},
+        {"BMP text", u"caf\u00E9 \u65E5", U"caf\u00E9 \u65E5"},
+        {"a pair is one code point", u"a\xD83D\xDE00" u"z", U"a\U0001F600z"},
+        {"high surrogate at the end", u"a\xD800", std::u32string{U'a', 0xD800}},
+        {"low surrogate alone", u"\xDC00z", std::u32string{0xDC00, U'z'}},
+        {"pair in the wrong order", u"\xDE00\xD83D", std::u32string{0xDE00, 0xD83D}},
+        {"high, then a full pair", u"\xD83D\xD83D\xDE00", std::u32string{0xD83D, 0x1F600}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf16ToCodePoints(c.utf16), c.codePoints) << c.name;
+        std::u16string back;
+        for (char32_t code : c.codePoints)
+            AppendCodePointAsUtf16(back, code);
+        EXPECT_EQ(back, c.utf16) << c.name;
+    }
+}
+
+TEST(TextCodecTest, MalformedUtf8ShowsEachNonAsciiByteAsAReplacement)
+{
+    EXPECT_EQ(Utf8ToCodePoints("on battery: 80% \xE2\x80\x94 \xF0\x9F\x98\x80"), U"on battery: 80% \u2014 \U0001F600");
+    EXPECT_EQ(Utf8ToCodePoints("ok \xC3\xA9 \xFF"), U"ok \uFFFD\uFFFD \uFFFD") << "one bad byte: the whole text by bytes";
 }
 
 }  // namespace
