@@ -10,23 +10,50 @@ program=$1
 . "$(dirname "$0")/tmux_driver.sh"
 
 # shell NAME: an interactive shell in an 80 x 24 terminal, with job control.
+# The program is typed at it as a job of its own, as a person runs it, so the
+# shell tells of a stop only once the program itself has stopped. (A wrapper
+# such as `bash -c "program; ..."` stops at Ctrl-Z at once, and the shell
+# writes "Stopped" while the program is still giving the terminal back, which
+# then puts back the screen from before it started, over that line.) At each
+# prompt after a run has ended, not merely stopped, the shell notes the exit
+# code and the terminal's settings.
 shell() {
-  tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --norc --noprofile -i"
+  cat > "$work/$1.rc" <<RC
+PROMPT_COMMAND='code=\$?; if [ -e "$work/$1.run" ] && [ -z "\$(jobs -sp)" ]; then rm "$work/$1.run"; echo \$code > "$work/$1.exit"; stty -a > "$work/$1.stty"; fi'
+RC
+  tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --rcfile '$work/$1.rc' --noprofile -i"
   shows "$1" '$' || shows "$1" '#'
 }
-# start NAME ARGS...: the program started from the shell, as one job with
-# what records its exit code and the terminal's settings afterwards.
+# start NAME ARGS...: the program started from the shell; its process id is
+# noted once it runs.
 start() {
   local name=$1
   shift
-  tm send-keys -t "$name" "bash -c \"XDG_RUNTIME_DIR='$runtime' '$program' --device-registry '$work/$name.registry' $*; echo \\\$? > '$work/$name.exit'; stty -a > '$work/$name.stty'\"" Enter
+  touch "$work/$name.run"
+  tm send-keys -t "$name" "XDG_RUNTIME_DIR='$runtime' '$program' --device-registry '$work/$name.registry' $*" Enter
+  for _ in $(seq 50); do pid_of "$name" > "$work/$name.pid" && return 0; sleep 0.1; done
+  echo "  the program did not start"
+  return 1
 }
 pid_of() { pgrep -n -f -- "--device-registry $work/$1.registry"; }
-# ended NAME CODE: the program ended within a second with CODE, the terminal
-# as a shell has it (canonical input, echo) and no copy's file left behind.
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# signal SIGNAL NAME / key NAME KEY: a stop sent, from outside or typed; the
+# time it was sent is what ended measures its second from.
+signal() { sent=$(now_us); kill "-$1" "$(cat "$work/$2.pid")"; }
+key() { tm send-keys -t "$1" "$2"; sent=$(now_us); }
+# ended NAME CODE: the program ended within a second of the stop sent, with
+# CODE, the terminal as a shell has it (canonical input, echo) and no copy's
+# file left behind.
 ended() {
-  for _ in $(seq 10); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
-  [ -s "$work/$1.exit" ] || { echo "  still running a second later"; return 1; }
+  local pid state
+  pid=$(cat "$work/$1.pid")
+  while state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ]; do
+    [ "$(now_us)" -lt $((sent + 1000000)) ] || { echo "  still running a second later"; return 1; }
+    sleep 0.02
+  done
+  # The shell's note of it follows, at its next prompt.
+  for _ in $(seq 50); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
+  [ -s "$work/$1.exit" ] || { echo "  the shell noted no exit"; return 1; }
   [ "$(cat "$work/$1.exit")" = "$2" ] || { echo "  exit code $(cat "$work/$1.exit"), expected $2"; return 1; }
   grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty" || { echo "  the terminal was left raw"; return 1; }
   [ -z "$(ls -A "$work/$1.registry" 2>/dev/null)" ] || { echo "  files left: $(ls -A "$work/$1.registry")"; return 1; }
@@ -34,25 +61,25 @@ ended() {
 up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
 
 shell quit-key; up quit-key
-tm send-keys -t quit-key 'C-\'
+key quit-key 'C-\'
 check "Ctrl-\\ ends the program in order with 0" quit-key ended quit-key 0
 
 shell quit-signal; up quit-signal
-kill -QUIT "$(pid_of quit-signal)"
+signal QUIT quit-signal
 check "SIGQUIT from outside ends it in order with 0" quit-signal ended quit-signal 0
 
 shell refresh; up refresh
 kill -USR1 "$(pid_of refresh)"
 check "SIGUSR1 refreshes the report (the start level is taken in)" refresh shows refresh "start level : 80%"
 check "and the program runs on" refresh kill -0 "$(pid_of refresh)"
-tm send-keys -t refresh Escape
+key refresh Escape
 check "Esc then ends it with 0" refresh ended refresh 0
 
 shell flow; up flow
 tm send-keys -t flow C-s
 tm send-keys -t flow typed F1
 sleep 0.3
-kill -TERM "$(pid_of flow)"
+signal TERM flow
 check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flow ended flow 0
 
 shell suspend; up suspend
@@ -67,7 +94,7 @@ tm send-keys -t suspend fg Enter
 check "fg brings the phone back" suspend shows suspend "Pellworth 0.7"
 check "drawn whole: the report and what was typed" suspend shows suspend "typedthis guess gets"
 check "and the key help" suspend shows suspend "Esc quit"
-tm send-keys -t suspend Escape
+key suspend Escape
 check "Esc then ends it with 0" suspend ended suspend 0
 
 shell stopped; up stopped
@@ -75,18 +102,18 @@ shell stopped; up stopped
 kill -STOP -- "-$(ps -o pgid= -p "$(pid_of stopped)" | tr -d ' ')"
 check "stopped from outside, the shell takes the terminal back" stopped shows stopped "Stopped"
 tm send-keys -t stopped fg Enter
-sleep 0.3
+# Drawn whole once continued, its own terminal modes back by then.
+check "fg draws it again over what the shell wrote" stopped gone stopped "Stopped"
 tm send-keys -t stopped Home typed
 check "stopped from outside and continued with fg, its keys still reach it" stopped shows stopped "typedthis guess gets"
-tm send-keys -t stopped Escape
+key stopped Escape
 check "and Esc ends it with 0" stopped ended stopped 0
 
 shell typed-script
 start typed-script --device-script -
-sleep 0.5
 tm send-keys -t typed-script "power 0 40" Enter
 sleep 0.2
-tm send-keys -t typed-script C-c
+key typed-script C-c
 check "Ctrl-C while a script is typed at the terminal ends the run with 0" typed-script ended typed-script 0
 
 finish
