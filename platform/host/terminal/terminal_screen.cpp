@@ -246,12 +246,14 @@ void TerminalScreen::Suspend()
     sigaddset(&suspend, SIGTSTP);
     // A shell that took the terminal back before endwin was done stops it
     // there (SIGTTOU) until fg; then it has been stopped and continued
-    // already, and must not stop again.
+    // already, and must not stop again. Otherwise the stop is raised while
+    // still held, so that it and a Ctrl-Z typed again meanwhile are one
+    // pending signal: one stop, brought back by one fg.
     sigset_t pending;
     sigpending(&pending);
-    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     if (sigismember(&pending, SIGCONT) != 1)
         raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     // Continued (fg): held again, and the next Show takes the terminal back.
     sigprocmask(SIG_BLOCK, &suspend, nullptr);
     SetSuspendAction(SuspendHeld);
