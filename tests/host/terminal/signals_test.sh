@@ -22,7 +22,15 @@ shell() {
 PROMPT_COMMAND='code=\$?; if [ -e "$work/$1.run" ] && [ -z "\$(jobs -sp)" ]; then rm "$work/$1.run"; echo \$code > "$work/$1.exit"; stty -a > "$work/$1.stty"; fi'
 RC
   tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --rcfile '$work/$1.rc' --noprofile -i"
-  shows "$1" '$' || shows "$1" '#'
+  prompted "$1"
+}
+# prompted NAME: the shell's prompt (a user's or root's) within five seconds.
+prompted() {
+  for _ in $(seq 50); do
+    screen "$1" | grep -qE '[$#] *$' && return 0
+    sleep 0.1
+  done
+  return 1
 }
 # start NAME ARGS...: the program started from the shell; its process id is
 # noted once it runs.
