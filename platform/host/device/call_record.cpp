@@ -1,21 +1,23 @@
 #include "host/device/call_record.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
 // Constant-initialised to zeros, so it is in .bss: the ring exists before any
 // call and costs nothing to start. Without constinit the compiler may fill its
-// 300 KB in a static constructor, a page fault a page in every run.
+// 280 KB in a static constructor, a page fault a page in every run.
 constinit CallRecord g_calls;
 }  // namespace
 
 CallRecord& Calls() { return g_calls; }
 
-RecordedCall* CallRecord::Begin(const char* function, bool message)
+StoredCall* CallRecord::Begin(const char* function, bool message)
 {
     if (depth != 0)
         return nullptr;
-    RecordedCall& entry = ring_[next_ % kCapacity];
+    StoredCall& entry = ring_[next_ % kCapacity];
     entry.sequence = next_++;
     entry.function = function;
     entry.message = message;
@@ -26,10 +28,29 @@ RecordedCall* CallRecord::Begin(const char* function, bool message)
     return &entry;
 }
 
+void CallRecord::KeepText(StoredCall& entry, size_t index, const char16_t* text)
+{
+    if (textNext_ + RecordedCall::kTextUnits > kTextStore)
+        textNext_ = 0;
+    const uint8_t slot = entry.textsUsed++;
+    char16_t* out = texts_ + textNext_;
+    size_t length = 0;
+    while (length < RecordedCall::kTextUnits && text[length] != 0) {
+        out[length] = text[length];
+        ++length;
+    }
+    entry.textAt[slot] = static_cast<uint32_t>(textNext_);
+    entry.textLengths[slot] = static_cast<uint8_t>(length);
+    entry.textCut[slot] = length == RecordedCall::kTextUnits && text[length] != 0;
+    entry.kinds[index] = RecordedArgument::Kind::Text;
+    entry.slots[index] = slot;
+    textNext_ += length;
+}
+
 void CallRecord::SetResult(uint64_t sequence, int64_t result)
 {
     // A call that outlived a whole turn of the ring has lost its entry.
-    RecordedCall& entry = ring_[sequence % kCapacity];
+    StoredCall& entry = ring_[sequence % kCapacity];
     if (entry.sequence != sequence || sequence >= next_)
         return;
     entry.result = result;
@@ -42,8 +63,24 @@ std::vector<RecordedCall> CallRecord::Entries() const
 {
     std::vector<RecordedCall> entries;
     uint64_t first = next_ - clearedAt_ > kCapacity ? next_ - kCapacity : clearedAt_;
-    for (uint64_t sequence = first; sequence < next_; ++sequence)
-        entries.push_back(ring_[sequence % kCapacity]);
+    for (uint64_t sequence = first; sequence < next_; ++sequence) {
+        const StoredCall& stored = ring_[sequence % kCapacity];
+        RecordedCall& entry = entries.emplace_back();
+        entry.sequence = stored.sequence;
+        entry.function = stored.function;
+        entry.message = stored.message;
+        entry.hasResult = stored.hasResult;
+        entry.count = stored.count;
+        entry.result = stored.result;
+        for (size_t k = 0; k < stored.count; ++k)
+            entry.arguments[k] = {stored.values[k], stored.kinds[k], stored.slots[k]};
+        entry.textsUsed = stored.textsUsed;
+        for (size_t k = 0; k < stored.textsUsed; ++k) {
+            std::copy_n(texts_ + stored.textAt[k], stored.textLengths[k], entry.texts[k]);
+            entry.textLengths[k] = stored.textLengths[k];
+            entry.textCut[k] = stored.textCut[k];
+        }
+    }
     return entries;
 }
 
@@ -53,11 +90,11 @@ ProgramCode::ProgramCode(const void* window, unsigned message, uintptr_t wParam,
     : savedDepth_(Calls().depth)
 {
     Calls().depth = 0;
-    if (RecordedCall* entry = Calls().Begin("message", true)) {
-        Describe(*entry, entry->arguments[entry->count++], window);
-        Describe(*entry, entry->arguments[entry->count++], message);
-        Describe(*entry, entry->arguments[entry->count++], wParam);
-        Describe(*entry, entry->arguments[entry->count++], lParam);
+    if (StoredCall* entry = Calls().Begin("message", true)) {
+        Describe(*entry, entry->count++, window);
+        Describe(*entry, entry->count++, message);
+        Describe(*entry, entry->count++, wParam);
+        Describe(*entry, entry->count++, lParam);
     }
 }
 

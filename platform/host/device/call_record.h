@@ -51,13 +51,36 @@ struct RecordedCall {
     }
 };
 
+// One entry as the ring holds it: the arguments in two packed arrays and the
+// texts in the ring's text store, so that an entry is about 150 bytes. The
+// pages of a run's ring are touched as its calls first reach them; at ~600
+// bytes an entry (each text slot kept whole in place), a short run paid a page
+// fault every seven calls. Expanded to a RecordedCall for the tests to read.
+struct StoredCall {
+    uint64_t sequence = 0;
+    const char* function = nullptr;  // as in RecordedCall: null only in an entry never used
+    int64_t result = 0;
+    int64_t values[RecordedCall::kArguments] = {};
+    RecordedArgument::Kind kinds[RecordedCall::kArguments] = {};
+    uint8_t slots[RecordedCall::kArguments] = {};
+    bool message = false;
+    bool hasResult = false;
+    uint8_t count = 0;
+    uint8_t textsUsed = 0;
+    uint32_t textAt[RecordedCall::kTexts] = {};  // where in the text store
+    uint8_t textLengths[RecordedCall::kTexts] = {};
+    bool textCut[RecordedCall::kTexts] = {};
+};
+
 class CallRecord {
 public:
     static constexpr size_t kCapacity = 512;
 
     // Starts an entry; null when the call is not the program's (the device is
     // serving another call) and so not kept.
-    RecordedCall* Begin(const char* function, bool message);
+    StoredCall* Begin(const char* function, bool message);
+    // Copies a text argument (up to kTextUnits units) into the text store.
+    void KeepText(StoredCall& entry, size_t index, const char16_t* text);
     void SetResult(uint64_t sequence, int64_t result);
     void Clear();
 
@@ -70,46 +93,45 @@ public:
     int depth = 0;
 
 private:
-    RecordedCall ring_[kCapacity];
+    // Texts are written one after another, back to the start where the next
+    // might not fit. Room for every text of a whole turn of the ring (and the
+    // one piece lost at that turn's wrap), so a text lives as long as its entry.
+    static constexpr size_t kTextStore = kCapacity * RecordedCall::kTexts * RecordedCall::kTextUnits + RecordedCall::kTextUnits;
+
+    StoredCall ring_[kCapacity];
+    char16_t texts_[kTextStore] = {};
     uint64_t next_ = 0;
     uint64_t clearedAt_ = 0;
+    size_t textNext_ = 0;
 };
 
 CallRecord& Calls();
 
 // Converts a call's arguments to their recorded form.
-inline void Describe(RecordedCall& entry, RecordedArgument& argument, const char16_t* text)
+inline void Describe(StoredCall& entry, size_t index, const char16_t* text)
 {
-    argument.kind = RecordedArgument::Kind::Address;
-    argument.value = static_cast<int64_t>(reinterpret_cast<uintptr_t>(text));
+    entry.kinds[index] = RecordedArgument::Kind::Address;
+    entry.values[index] = static_cast<int64_t>(reinterpret_cast<uintptr_t>(text));
+    entry.slots[index] = 0;
     // A small number in place of a text is an atom or a resource id; past
     // the call's text slots, the address alone is kept.
     if (text == nullptr || reinterpret_cast<uintptr_t>(text) >> 16 == 0 || entry.textsUsed == RecordedCall::kTexts)
         return;
-    uint8_t slot = entry.textsUsed++;
-    size_t length = 0;
-    while (length < RecordedCall::kTextUnits && text[length] != 0) {
-        entry.texts[slot][length] = text[length];
-        ++length;
-    }
-    entry.textLengths[slot] = static_cast<uint8_t>(length);
-    entry.textCut[slot] = length == RecordedCall::kTextUnits && text[length] != 0;
-    argument.kind = RecordedArgument::Kind::Text;
-    argument.text = slot;
+    Calls().KeepText(entry, index, text);
 }
 
 template <typename T>
-void Describe(RecordedCall&, RecordedArgument& argument, T value)
+void Describe(StoredCall& entry, size_t index, T value)
 {
     // Every field is written: the ring's entries are used again and again.
-    argument.text = 0;
+    entry.slots[index] = 0;
     if constexpr (std::is_pointer_v<T>) {
-        argument.kind = RecordedArgument::Kind::Address;
-        argument.value = static_cast<int64_t>(reinterpret_cast<uintptr_t>(value));
+        entry.kinds[index] = RecordedArgument::Kind::Address;
+        entry.values[index] = static_cast<int64_t>(reinterpret_cast<uintptr_t>(value));
     } else {
         static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a recorded argument is a number, a pointer or a text");
-        argument.kind = RecordedArgument::Kind::Number;
-        argument.value = static_cast<int64_t>(value);
+        entry.kinds[index] = RecordedArgument::Kind::Number;
+        entry.values[index] = static_cast<int64_t>(value);
     }
 }
 
@@ -120,14 +142,13 @@ struct MessageParameter {
     int64_t number = 0;
 };
 
-inline void Describe(RecordedCall& entry, RecordedArgument& argument, MessageParameter parameter)
+inline void Describe(StoredCall& entry, size_t index, MessageParameter parameter)
 {
     if (parameter.text) {
-        Describe(entry, argument, parameter.text);
+        Describe(entry, index, parameter.text);
         return;
     }
-    argument.kind = RecordedArgument::Kind::Number;
-    argument.value = parameter.number;
+    Describe(entry, index, parameter.number);
 }
 
 // A device call in progress: recorded if the program made it, and marks the
@@ -166,9 +187,9 @@ private:
     template <typename T>
     void Add(T value)
     {
-        Describe(*entry_, entry_->arguments[entry_->count++], value);
+        Describe(*entry_, entry_->count++, value);
     }
-    RecordedCall* entry_;
+    StoredCall* entry_;
     uint64_t sequence_ = 0;
 };
 
