@@ -7,7 +7,8 @@
 // FORMAT_MESSAGE_ALLOCATE_BUFFER fail with ERROR_INVALID_PARAMETER.
 //
 // The whole template is read before anything is written (and read again as it
-// is written, so that no copy of its pieces is kept): a malformed one, or
+// is written, or its pieces kept in a small fixed cache and replayed, so that
+// no allocation is made): a malformed one, or
 // one whose arguments cannot be read as it asks, fails with
 // ERROR_INVALID_PARAMETER and leaves the buffer as it was. Text that does not
 // fit fails with ERROR_INSUFFICIENT_BUFFER and leaves the first nSize-1 units
@@ -17,6 +18,7 @@
 #include "device.h"
 #include "host/device/call_record.h"
 #include "host/text/format_message_arguments.h"
+#include "host/text/format_message_cache.h"
 #include "host/text/format_message_field.h"
 #include "host/text/format_message_template.h"
 #include "host/text/format_message_writer.h"
@@ -134,8 +136,11 @@ DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/
 
     const std::u16string_view source(static_cast<LPCWSTR>(lpSource));
     const bool ignoreInserts = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
+    // A template kept from an earlier call is not read again; one that
+    // cannot be kept is read twice, as below.
     TemplateSurvey survey;
-    if (!ReadTemplate(source, ignoreInserts, survey))
+    const bool kept = Templates().Replay(source, ignoreInserts, survey) == TemplateCache::Found::Replayed;
+    if (!kept && !ReadTemplate(source, ignoreInserts, survey))
         return Fail(ERROR_INVALID_PARAMETER);
 
     InsertValues arguments;
@@ -144,7 +149,8 @@ DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/
 
     MessageWriter out(lpBuffer, nSize, dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK);
     PieceWriter writer(out, arguments.Source());
-    ReadTemplate(source, ignoreInserts, writer);
+    if (!kept || Templates().Replay(source, ignoreInserts, writer) != TemplateCache::Found::Replayed)
+        ReadTemplate(source, ignoreInserts, writer);
     if (!out.Finish() || !writer.Fits())
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     if (out.Length() == 0)

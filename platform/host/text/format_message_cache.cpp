@@ -1,0 +1,93 @@
+#include "host/text/format_message_cache.h"
+
+#include <algorithm>
+
+namespace host::message {
+
+namespace {
+// Zeros before any call: in .bss, no start-up work, pages touched as used.
+constinit TemplateCache g_templates;
+
+// Collects a template's pieces into the cache's storage, each text piece
+// moved to the cache's copy of the template (or kept where it is, for the
+// reader's own constants, %t and %r).
+class PieceCollector final : public PieceSink {
+public:
+    PieceCollector(std::u16string_view source, const char16_t* copy, Piece* out, size_t room)
+        : source_(source), copy_(copy), out_(out), room_(room)
+    {
+    }
+
+    bool Take(const Piece& piece) override
+    {
+        if (count_ == room_) {
+            overflow_ = true;
+            return false;
+        }
+        Piece kept = piece;
+        if (Text* text = std::get_if<Text>(&kept)) {
+            const char16_t* at = text->units.data();
+            if (at >= source_.data() && at < source_.data() + source_.size())
+                text->units = std::u16string_view(copy_ + (at - source_.data()), text->units.size());
+        }
+        out_[count_++] = kept;
+        return true;
+    }
+
+    size_t Count() const { return count_; }
+    bool Overflowed() const { return overflow_; }
+
+private:
+    std::u16string_view source_;
+    const char16_t* copy_;
+    Piece* out_;
+    size_t room_;
+    size_t count_ = 0;
+    bool overflow_ = false;
+};
+}  // namespace
+
+TemplateCache& Templates() { return g_templates; }
+
+const TemplateCache::Entry* TemplateCache::Find(std::u16string_view text, bool ignoreInserts) const
+{
+    for (size_t k = 0; k < entryCount_; ++k) {
+        const Entry& entry = entries_[k];
+        if (entry.address == text.data() && entry.length == text.size() && entry.ignoreInserts == ignoreInserts &&
+            std::u16string_view(units_ + entry.unitsAt, entry.length) == text)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const TemplateCache::Entry* TemplateCache::Keep(std::u16string_view text, bool ignoreInserts)
+{
+    if (entryCount_ == kEntries || text.size() > kUnits - unitsUsed_)
+        return nullptr;
+    char16_t* copy = units_ + unitsUsed_;
+    std::copy(text.begin(), text.end(), copy);
+    PieceCollector collector(text, copy, pieces_ + piecesUsed_, kPieces - piecesUsed_);
+    if (!ReadTemplate(text, ignoreInserts, collector) || collector.Overflowed())
+        return nullptr;
+    Entry& entry = entries_[entryCount_++];
+    entry = {text.data(), static_cast<uint32_t>(unitsUsed_), static_cast<uint32_t>(text.size()),
+             static_cast<uint32_t>(piecesUsed_), static_cast<uint32_t>(collector.Count()), ignoreInserts};
+    unitsUsed_ += text.size();
+    piecesUsed_ += collector.Count();
+    return &entry;
+}
+
+TemplateCache::Found TemplateCache::Replay(std::u16string_view text, bool ignoreInserts, PieceSink& sink)
+{
+    const Entry* entry = Find(text, ignoreInserts);
+    if (entry == nullptr)
+        entry = Keep(text, ignoreInserts);
+    if (entry == nullptr)
+        return Found::NotKept;
+    for (size_t k = 0; k < entry->pieceCount; ++k)
+        if (!sink.Take(pieces_[entry->piecesAt + k]))
+            break;
+    return Found::Replayed;
+}
+
+}  // namespace host::message

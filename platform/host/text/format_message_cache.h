@@ -1,0 +1,52 @@
+// Templates read before, kept as their pieces, so that a template formatted
+// again and again (the program's report, each minute) is read once rather
+// than twice a call. Fixed storage, filled in turn and never emptied: once it
+// is full, other templates are read as before, every call. A template is
+// found by its address and its whole text, so a buffer written again with a
+// new template is never taken for the old one.
+#pragma once
+
+#include "host/text/format_message_template.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace host::message {
+
+class TemplateCache {
+public:
+    // Hands the pieces of `text` to `sink` as ReadTemplate would, from the
+    // cache or read now and kept. Nothing when the template is not kept and
+    // cannot be (malformed, or no room left): the caller reads it itself.
+    // The answer is ReadTemplate's for that text: true unless malformed.
+    enum class Found { Replayed, NotKept };
+    Found Replay(std::u16string_view text, bool ignoreInserts, PieceSink& sink);
+
+private:
+    struct Entry {
+        const char16_t* address = nullptr;
+        uint32_t unitsAt = 0;
+        uint32_t length = 0;
+        uint32_t piecesAt = 0;
+        uint32_t pieceCount = 0;
+        bool ignoreInserts = false;
+    };
+    static constexpr size_t kEntries = 32;
+    static constexpr size_t kUnits = 2048;
+    static constexpr size_t kPieces = 128;
+
+    const Entry* Find(std::u16string_view text, bool ignoreInserts) const;
+    const Entry* Keep(std::u16string_view text, bool ignoreInserts);
+
+    Entry entries_[kEntries];
+    char16_t units_[kUnits] = {};
+    Piece pieces_[kPieces];
+    size_t entryCount_ = 0;
+    size_t unitsUsed_ = 0;
+    size_t piecesUsed_ = 0;
+};
+
+TemplateCache& Templates();
+
+}  // namespace host::message
