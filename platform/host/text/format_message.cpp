@@ -139,8 +139,10 @@ DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/
     // A template kept from an earlier call is not read again; one that
     // cannot be kept is read twice, as below.
     TemplateSurvey survey;
-    const bool kept = Templates().Replay(source, ignoreInserts, survey) == TemplateCache::Found::Replayed;
-    if (!kept && !ReadTemplate(source, ignoreInserts, survey))
+    const TemplateCache::Entry* kept = Templates().Keep(source, ignoreInserts);
+    if (kept)
+        Templates().Replay(*kept, survey);
+    else if (!ReadTemplate(source, ignoreInserts, survey))
         return Fail(ERROR_INVALID_PARAMETER);
 
     InsertValues arguments;
@@ -149,7 +151,9 @@ DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/
 
     MessageWriter out(lpBuffer, nSize, dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK);
     PieceWriter writer(out, arguments.Source());
-    if (!kept || Templates().Replay(source, ignoreInserts, writer) != TemplateCache::Found::Replayed)
+    if (kept)
+        Templates().Replay(*kept, writer);
+    else
         ReadTemplate(source, ignoreInserts, writer);
     if (!out.Finish() || !writer.Fits())
         return Fail(ERROR_INSUFFICIENT_BUFFER);

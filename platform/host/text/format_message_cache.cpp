@@ -60,7 +60,7 @@ const TemplateCache::Entry* TemplateCache::Find(std::u16string_view text, bool i
     return nullptr;
 }
 
-const TemplateCache::Entry* TemplateCache::Keep(std::u16string_view text, bool ignoreInserts)
+const TemplateCache::Entry* TemplateCache::Read(std::u16string_view text, bool ignoreInserts)
 {
     if (entryCount_ == kEntries || text.size() > kUnits - unitsUsed_)
         return nullptr;
@@ -77,17 +77,17 @@ const TemplateCache::Entry* TemplateCache::Keep(std::u16string_view text, bool i
     return &entry;
 }
 
-TemplateCache::Found TemplateCache::Replay(std::u16string_view text, bool ignoreInserts, PieceSink& sink)
+const TemplateCache::Entry* TemplateCache::Keep(std::u16string_view text, bool ignoreInserts)
 {
     const Entry* entry = Find(text, ignoreInserts);
-    if (entry == nullptr)
-        entry = Keep(text, ignoreInserts);
-    if (entry == nullptr)
-        return Found::NotKept;
-    for (size_t k = 0; k < entry->pieceCount; ++k)
-        if (!sink.Take(pieces_[entry->piecesAt + k]))
-            break;
-    return Found::Replayed;
+    return entry ? entry : Read(text, ignoreInserts);
+}
+
+void TemplateCache::Replay(const Entry& entry, PieceSink& sink) const
+{
+    for (size_t k = 0; k < entry.pieceCount; ++k)
+        if (!sink.Take(pieces_[entry.piecesAt + k]))
+            return;
 }
 
 }  // namespace host::message

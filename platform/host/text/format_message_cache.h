@@ -16,14 +16,13 @@ namespace host::message {
 
 class TemplateCache {
 public:
-    // Hands the pieces of `text` to `sink` as ReadTemplate would, from the
-    // cache or read now and kept. Nothing when the template is not kept and
-    // cannot be (malformed, or no room left): the caller reads it itself.
-    // The answer is ReadTemplate's for that text: true unless malformed.
-    enum class Found { Replayed, NotKept };
-    Found Replay(std::u16string_view text, bool ignoreInserts, PieceSink& sink);
+    struct Entry;
+    // The template `text` as kept, found or read now; null when it is not
+    // and cannot be (malformed, or no room left): the caller reads it itself.
+    const Entry* Keep(std::u16string_view text, bool ignoreInserts);
+    // Hands a kept template's pieces to `sink` as ReadTemplate would.
+    void Replay(const Entry& entry, PieceSink& sink) const;
 
-private:
     struct Entry {
         const char16_t* address = nullptr;
         uint32_t unitsAt = 0;
@@ -36,8 +35,9 @@ private:
     static constexpr size_t kUnits = 2048;
     static constexpr size_t kPieces = 128;
 
+private:
     const Entry* Find(std::u16string_view text, bool ignoreInserts) const;
-    const Entry* Keep(std::u16string_view text, bool ignoreInserts);
+    const Entry* Read(std::u16string_view text, bool ignoreInserts);
 
     Entry entries_[kEntries];
     char16_t units_[kUnits] = {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdarg>
@@ -453,3 +454,43 @@ TEST(FormatMessageParameters, NoArgumentsNeededWithoutInserts)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A template formatted before is kept as its pieces: what is kept must follow
+// the text at the address, not the address alone.
+
+TEST(FormatMessageKeptTemplates, FollowTheTextWrittenAgainAtTheSameAddress)
+{
+    std::array<WCHAR, 32> source{};
+    auto write = [&](std::u16string_view text) {
+        source.fill(u'\0');
+        std::copy(text.begin(), text.end(), source.begin());
+    };
+    struct Step {
+        const char* what;
+        std::u16string_view text;
+        DWORD flags;
+        const char16_t* expected;  // null: refused as malformed
+    } steps[] = {
+        {"first", u"level %1!d!%%", 0, u"level 7%"},
+        {"again, kept", u"level %1!d!%%", 0, u"level 7%"},
+        {"the same length, another text", u"Level %1!x!%%", 0, u"Level 7%"},
+        {"longer", u"level %1!d!%% and %2", 0, u"level 7% and two"},
+        {"shorter", u"lvl %1!d!", 0, u"lvl 7"},
+        {"the same text, inserts ignored", u"lvl %1!d!", FORMAT_MESSAGE_IGNORE_INSERTS, u"lvl %1!d!"},
+        {"malformed", u"lvl %1!q!", 0, nullptr},
+        {"well formed again", u"lvl %1!u!", 0, u"lvl 7"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            write(step.text);
+            const Outcome got = FormatList(step.flags, source.data(), kPieceUnits, 7, u"two");
+            if (step.expected == nullptr) {
+                EXPECT_EQ(got.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << step.what;
+                EXPECT_EQ(got.units[0], kUntouchedUnit) << step.what;
+            } else {
+                EXPECT_EQ(Show(got.Text()), Show(step.expected)) << step.what << ", round " << round;
+            }
+        }
+    }
+}
