@@ -59,6 +59,19 @@ EditLine NextLine(std::u16string_view text, size_t width, size_t start)
     // last of them included; at least one, however wide.
     size_t fit = start;
     for (size_t cells = 0; fit < text.size(); fit = NextCharacter(text, fit)) {
+        // Printable ASCII is one unit, one cell and never a break: a run of
+        // it is counted here at a few instructions a unit (a report's pieces
+        // are laid out at every refresh).
+        if (width != 0) {
+            while (fit < text.size() && text[fit] >= 0x20 && text[fit] < 0x7F && (cells < width || fit == start)) {
+                ++cells;
+                ++fit;
+            }
+            if (fit == text.size())
+                break;
+            if (text[fit] >= 0x20 && text[fit] < 0x7F)
+                break;  // the next does not fit
+        }
         if (size_t breakLength = BreakLengthAt(text, fit))
             return EditLine{start, fit - start, breakLength, false};
         if (width == 0)
