@@ -5,8 +5,10 @@
 namespace host::message {
 
 namespace {
-// Zeros before any call: in .bss, no start-up work, pages touched as used.
-constinit TemplateCache g_templates;
+// Zeros before any call: in .bss, no start-up work; page-aligned and a page
+// long, so using it costs one page fault.
+static_assert(sizeof(TemplateCache) <= 4096);
+alignas(4096) constinit TemplateCache g_templates;
 
 // Collects a template's pieces into the cache's storage, each text piece
 // moved to the cache's copy of the template (or kept where it is, for the

@@ -31,9 +31,11 @@ public:
         uint32_t pieceCount = 0;
         bool ignoreInserts = false;
     };
-    static constexpr size_t kEntries = 32;
-    static constexpr size_t kUnits = 2048;
-    static constexpr size_t kPieces = 128;
+    // Room for the program's report (ten templates, ~250 units, ~30 pieces)
+    // twice over, all in one page: a short run touches it once.
+    static constexpr size_t kEntries = 16;
+    static constexpr size_t kUnits = 512;
+    static constexpr size_t kPieces = 48;
 
 private:
     const Entry* Find(std::u16string_view text, bool ignoreInserts) const;
