@@ -8,7 +8,7 @@ namespace {
 // Constant-initialised to zeros, so it is in .bss: the ring exists before any
 // call and costs nothing to start. Without constinit the compiler may fill its
 // 280 KB in a static constructor, a page fault a page in every run.
-constinit CallRecord g_calls;
+alignas(4096) constinit CallRecord g_calls;
 }  // namespace
 
 CallRecord& Calls() { return g_calls; }

@@ -93,16 +93,20 @@ public:
     int depth = 0;
 
 private:
+    uint64_t next_ = 0;
+    uint64_t clearedAt_ = 0;
+    size_t textNext_ = 0;
+
     // Texts are written one after another, back to the start where the next
     // might not fit. Room for every text of a whole turn of the ring (and the
     // one piece lost at that turn's wrap), so a text lives as long as its entry.
     static constexpr size_t kTextStore = kCapacity * RecordedCall::kTexts * RecordedCall::kTextUnits + RecordedCall::kTextUnits;
 
+    // The counters above and the ring's first entries share the first page,
+    // and the texts start a page of their own (the ring is a whole number of
+    // pages): a short run touches as few pages as its calls fill.
     StoredCall ring_[kCapacity];
     char16_t texts_[kTextStore] = {};
-    uint64_t next_ = 0;
-    uint64_t clearedAt_ = 0;
-    size_t textNext_ = 0;
 };
 
 CallRecord& Calls();
