@@ -18,7 +18,6 @@ row_uses() {
 status=0 rows=0
 while read -r part _ uses; do
     case $part in
-        host/startup) continue ;;  # "every wing": the start-up's row
         host/*) folder=platform/$part/ ;;
         estimate | shell) folder=$part/ ;;
         *) continue ;;
