@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,6 +107,15 @@ public:
         result.out = ReadFile(base_.string() + ".out");
         result.err = ReadFile(base_.string() + ".err");
         return result;
+    }
+
+    // Waits until the copy has taken a stop signal (true) or ended (false).
+    // It is left stopped, or unreaped.
+    bool WaitUntilStopped() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
+               info.si_code == CLD_STOPPED;
     }
 
     // Whether the copy is still running after `span` (it is not reaped).
@@ -802,14 +813,64 @@ TEST_F(ProgramTest, APowerSupplyFolderThatGivesNoReadingIsNamedOnceAtTheStart)
 // ---------------------------------------------------------------------------
 // Waits that a stop must end, and SIGUSR1
 
-// Standard output into a pipe that nobody reads: the copy holds the read end
-// itself, so its writes wait for room rather than fail.
-void OutputToAnUnreadPipe()
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within)
 {
-    int ends[2];
-    if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
-        _exit(126);
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
+
+// What /proc says the process waits in ("" when it runs or cannot be read).
+std::string WaitingIn(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/wchan"); }
+
+// A pipe that nobody reads, for a copy's standard output: the test holds the
+// read end, to see when the copy has filled it.
+class UnreadPipe {
+public:
+    UnreadPipe()
+    {
+        if (pipe2(ends_, O_CLOEXEC) != 0)
+            ends_[0] = ends_[1] = -1;
+    }
+    ~UnreadPipe()
+    {
+        for (int end : ends_)
+            if (end >= 0)
+                close(end);
+    }
+    UnreadPipe(const UnreadPipe&) = delete;
+    UnreadPipe& operator=(const UnreadPipe&) = delete;
+
+    // For Copy::Run: in the new process, the writing end as standard output.
+    std::function<void()> AsOutput() const
+    {
+        return [end = ends_[1]] {
+            if (end < 0 || dup2(end, STDOUT_FILENO) < 0)
+                _exit(126);
+        };
+    }
+    // Once the copy runs, only it may write: the test's end goes.
+    void CloseWritingEnd()
+    {
+        if (ends_[1] >= 0)
+            close(ends_[1]);
+        ends_[1] = -1;
+    }
+    // No page of the pipe is left for another write.
+    bool Full() const
+    {
+        int held = 0;
+        const int size = fcntl(ends_[0], F_GETPIPE_SZ);
+        return ioctl(ends_[0], FIONREAD, &held) == 0 && size > 0 && held > size - static_cast<int>(PIPE_BUF);
+    }
+
+private:
+    int ends_[2];
+};
 
 TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
 {
@@ -822,19 +883,29 @@ TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
     struct Stall {
         const char* what;
         std::vector<std::string> arguments;
-        std::function<void()> sendOutput;
+        bool intoUnreadPipe;
     };
     const std::vector<Stall> stalls{
         {"a status run whose reader stopped reading",
-         {"--device-status", "--device-power", "simulated", "--device-speed", "100000"}, OutputToAnUnreadPipe},
-        {"a script run whose reader stopped reading", {"--device-script", manyShows.string()}, OutputToAnUnreadPipe},
-        {"a script read from a FIFO nobody writes to", {"--device-script", fifo.string()}, {}},
+         {"--device-status", "--device-power", "simulated", "--device-speed", "100000"}, true},
+        {"a script run whose reader stopped reading", {"--device-script", manyShows.string()}, true},
+        {"a script read from a FIFO nobody writes to", {"--device-script", fifo.string()}, false},
     };
     for (const Stall& stall : stalls) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-            auto copy = Copy::Run(runtime_, stall.arguments, "/dev/null", stall.sendOutput);
-            // Long enough for the pipe to fill, or the read to begin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            UnreadPipe output;
+            auto copy = Copy::Run(runtime_, stall.arguments, "/dev/null",
+                                  stall.intoUnreadPipe ? output.AsOutput() : std::function<void()>{});
+            output.CloseWritingEnd();
+            // The second is from the signal: the copy is in the wait first (a
+            // full pipe, or the read begun), however slowly it started.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return (!stall.intoUnreadPipe || output.Full()) &&
+                           WaitingIn(copy->Pid()).find("poll") != std::string::npos;
+                },
+                std::chrono::seconds(60)))
+                << stall.what << ", signal " << signal << ": never waited; it waits in " << WaitingIn(copy->Pid());
             copy->Signal(signal);
             std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
             ASSERT_TRUE(run) << stall.what << ", signal " << signal << ": still running a second later";
@@ -903,17 +974,6 @@ TEST_F(ProgramTest, SigUsr1IsRefreshToAnUnseenRunAndNothingToAScript)
 // Starts that stall or meet a fault: exactly one copy runs, or a start says
 // why not; none ends with 0 without running or bringing a copy forward.
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds within)
-{
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Whether a start holds the registry's start lock now.
 bool StartLockHeld(const fs::path& registry)
 {
@@ -924,9 +984,6 @@ bool StartLockHeld(const fs::path& registry)
     close(folder);
     return held;
 }
-
-// What /proc says the process waits in ("" when it runs or cannot be read).
-std::string WaitingIn(pid_t pid) { return ReadFile("/proc/" + std::to_string(pid) + "/wchan"); }
 
 const std::string kLongScript = "power 0 40\nshow\nsleep 300\n";
 const std::string kShortScript = "power 0 10\nshow\n";
@@ -1023,7 +1080,9 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
                  auto candidate = start(registry, longScript);
                  if (WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5))) {
                      candidate->Signal(SIGSTOP);
-                     if (StartLockHeld(registry)) {
+                     // kill() only sends the stop: the start may still let the
+                     // lock go before it takes it.
+                     if (candidate->WaitUntilStopped() && StartLockHeld(registry)) {
                          stalled = std::move(candidate);
                          break;
                      }
