@@ -153,6 +153,20 @@ public:
     // standard output, or on standard error.
     bool WaitForOutput() const { return WaitForFile(".out"); }
     bool WaitForError() const { return WaitForFile(".err"); }
+    // Waits (at most a minute more) until the copy that has reported sleeps
+    // in its kernel wait: the script's next line, a long `sleep`, has begun,
+    // so a stop from now on ends it there rather than before that line.
+    bool WaitForItsSleep() const
+    {
+        if (!WaitForOutput())
+            return false;
+        for (int i = 0; i < 3000; i++) {
+            if (ReadFile("/proc/" + std::to_string(pid_) + "/wchan").find("poll") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
 private:
     explicit Copy(fs::path base) : base_(std::move(base)) {}
@@ -1045,7 +1059,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         EXPECT_TRUE(running) << "no copy of three waiters ran";
         if (!running)
             return copies;
-        EXPECT_TRUE(running->WaitForOutput());
+        EXPECT_TRUE(running->WaitForItsSleep());
         for (auto& [copy, run] : ended)
             outcome.starts.push_back({"a waiter", run, 0, kLockLimit + handOver(running->Pid())});
         return copies;
@@ -1147,7 +1161,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
              for (int i = 0; i < 3; i++)
                  copies.push_back(start(inside, longScript));
              for (auto& copy : copies)
-                 EXPECT_TRUE(copy->WaitForOutput());
+                 EXPECT_TRUE(copy->WaitForItsSleep());
              const std::string alone = "pellworth: device: copies registry " + inside.string() +
                                        ": this copy's window cannot be published (No space left on device); it runs "
                                        "alone, and another start will not find it\n";
@@ -1178,7 +1192,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
              };
              const fs::path inside = base / "copies";
              auto first = start(inside, longScript, as(0200));
-             EXPECT_TRUE(first->WaitForOutput());
+             EXPECT_TRUE(first->WaitForItsSleep());
              auto second = start(inside, shortScript, as(0277));
              outcome.starts.push_back({"the second start", second->Wait(), 0, handOver(first->Pid())});
              outcome.running = first->Running();
@@ -1188,7 +1202,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         {"a stopped copy and a full queue",
          [&](const fs::path& registry, FaultOutcome& outcome) {
              auto first = start(registry, longScript);
-             EXPECT_TRUE(first->WaitForOutput());
+             EXPECT_TRUE(first->WaitForItsSleep());
              first->Signal(SIGSTOP);
              std::vector<std::unique_ptr<Copy>> starts;
              for (int i = 0; i < 12; i++)
