@@ -13,6 +13,14 @@ TopLevelObserver g_topLevelObserver;
 
 }  // namespace
 
+Window* FindOrFail(HWND handle)
+{
+    Window* window = Windows().Find(handle);
+    if (!window)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
+}
+
 std::u16string_view ViewOf(LPCWSTR text)
 {
     return text ? std::u16string_view(text) : std::u16string_view();

@@ -85,6 +85,8 @@ WindowManager& Windows();
 void ResetWindows();
 
 bool IsTopLevel(const Window& window);
+// The window, or null with ERROR_INVALID_WINDOW_HANDLE as the last error.
+Window* FindOrFail(HWND handle);
 // A null string reads as empty.
 std::u16string_view ViewOf(LPCWSTR text);
 
