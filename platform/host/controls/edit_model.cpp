@@ -1,5 +1,7 @@
 #include "host/controls/edit_model.h"
 
+#include "host/controls/edit_visible_change_guard.h"
+
 #include "host/text/cell_width.h"
 
 #include <algorithm>
@@ -164,23 +166,6 @@ size_t CellCount(std::u16string_view text, size_t from, size_t to)
         cells += CellsAt(text, i);
     return cells;
 }
-
-// Counts a change when anything the screen draws differs at the end of a call.
-class EditModel::VisibleChangeGuard {
-public:
-    explicit VisibleChangeGuard(EditModel& model) : model_(model), before_(model.Visible()) {}
-    ~VisibleChangeGuard()
-    {
-        if (model_.Visible() != before_)
-            ++model_.changeCount_;
-    }
-    VisibleChangeGuard(const VisibleChangeGuard&) = delete;
-    VisibleChangeGuard& operator=(const VisibleChangeGuard&) = delete;
-
-private:
-    EditModel& model_;
-    VisibleState before_;
-};
 
 EditModel::EditModel(DWORD style, int width, int height)
     : style_(style), width_(std::max(width, 0)), height_(std::max(height, 0)), readOnly_((style & ES_READONLY) != 0)
@@ -541,106 +526,6 @@ void EditModel::ScrollCaret()
     ShowCaretLine();
 }
 
-void EditModel::TypeChar(char16_t character)
-{
-    if (readOnly_)
-        return;
-    VisibleChangeGuard note(*this);
-    size_t start = SelectionStart(), end = SelectionEnd();
-    bool changed = false;
-    if (character == u'\b') {
-        if (start != end)
-            changed = Edit(start, end, {}, EditKind::Other);
-        else if (caret_ > 0)
-            changed = Edit(PositionBefore(caret_), caret_, {}, EditKind::Backspace);
-    } else if (character == u'\r') {
-        if (Multiline())
-            changed = Edit(start, end, u"\r\n", EditKind::Typing);
-    } else if (character >= 0x20) {
-        changed = Edit(start, end, std::u16string_view(&character, 1), EditKind::Typing);
-    }
-    if (changed)
-        ShowCaretLine();
-}
-
-void EditModel::MoveVertically(std::intptr_t lines)
-{
-    size_t from = CaretLine();
-    const EditLine& here = lines_[from];
-    size_t column = CellCount(text_, here.start, std::min(caret_, here.End()));
-    auto last = static_cast<std::intptr_t>(lines_.size()) - 1;
-    auto target = static_cast<size_t>(std::clamp(static_cast<std::intptr_t>(from) + lines, std::intptr_t{0}, last));
-    if (target == from) {
-        anchor_ = caret_;
-        return;
-    }
-    if (lines != 1 && lines != -1) {
-        // A page moves the view as far as the caret, where it can.
-        auto rows = static_cast<std::intptr_t>(std::max(height_, 1));
-        auto lastFirst = std::max<std::intptr_t>(0, last + 1 - rows);
-        auto first = static_cast<std::intptr_t>(firstLine_) + static_cast<std::intptr_t>(target) -
-                     static_cast<std::intptr_t>(from);
-        firstLine_ = static_cast<size_t>(std::clamp<std::intptr_t>(first, 0, lastFirst));
-    }
-    bool afterWrap = false;
-    size_t position = PositionInLine(target, column, afterWrap);
-    PlaceCaret(position, afterWrap);
-}
-
-void EditModel::PressKey(UINT virtualKey)
-{
-    VisibleChangeGuard note(*this);
-    const VisibleState before = Visible();
-    size_t start = SelectionStart(), end = SelectionEnd();
-    bool selection = start != end;
-    switch (virtualKey) {
-    case VK_LEFT:
-        if (selection)
-            PlaceCaret(start);
-        else if (caret_ > 0)
-            PlaceCaret(PositionBefore(caret_));
-        break;
-    case VK_RIGHT:
-        if (selection)
-            PlaceCaret(end);
-        else if (caret_ < text_.size())
-            PlaceCaret(PositionAfter(caret_));
-        break;
-    case VK_UP:
-        MoveVertically(-1);
-        break;
-    case VK_DOWN:
-        MoveVertically(1);
-        break;
-    case VK_PRIOR:
-        MoveVertically(-static_cast<std::intptr_t>(std::max(height_, 1)));
-        break;
-    case VK_NEXT:
-        MoveVertically(static_cast<std::intptr_t>(std::max(height_, 1)));
-        break;
-    case VK_HOME:
-        PlaceCaret(lines_[CaretLine()].start);
-        break;
-    case VK_END: {
-        const EditLine& line = lines_[CaretLine()];
-        PlaceCaret(line.End(), line.wrapped);
-        break;
-    }
-    case VK_DELETE:
-        if (readOnly_)
-            break;
-        if (selection)
-            Edit(start, end, {}, EditKind::Other);
-        else if (caret_ < text_.size())
-            Edit(caret_, PositionAfter(caret_), {}, EditKind::Delete);
-        break;
-    default:
-        return;
-    }
-    if (Visible() != before)
-        ShowCaretLine();
-}
-
 void EditModel::SetFocused(bool focused)
 {
     VisibleChangeGuard note(*this);
@@ -657,56 +542,6 @@ void EditModel::Resize(int width, int height)
         Relayout();
     else
         ClampFirstLine();
-}
-
-std::vector<EditRow> EditModel::VisibleRows() const
-{
-    std::vector<EditRow> rows;
-    VisibleRows(rows);
-    return rows;
-}
-
-void EditModel::VisibleRows(std::vector<EditRow>& rows) const
-{
-    rows.clear();
-    std::u16string_view text = text_;
-    size_t end = std::min(lines_.size(), firstLine_ + static_cast<size_t>(height_));
-    for (size_t i = firstLine_; i < end; ++i)
-        rows.push_back(EditRow{lines_[i].start, text.substr(lines_[i].start, lines_[i].length)});
-}
-
-std::optional<EditCaretCell> EditModel::CaretCell() const
-{
-    if (!focused_ || height_ == 0 || TextWidth() == 0)
-        return std::nullopt;
-    size_t line = CaretLine();
-    if (line < firstLine_ || line >= firstLine_ + static_cast<size_t>(height_))
-        return std::nullopt;
-    const EditLine& here = lines_[line];
-    size_t column = CellCount(text_, here.start, std::min(caret_, here.End()));
-    // A caret after a full line is drawn in its last cell: the view has no
-    // column beyond it.
-    column = std::min(column, static_cast<size_t>(TextWidth() - 1));
-    return EditCaretCell{static_cast<int>(column), static_cast<int>(line - firstLine_)};
-}
-
-EditScrollBar EditModel::ScrollBar() const
-{
-    EditScrollBar bar;
-    bar.present = (style_ & WS_VSCROLL) != 0;
-    size_t rows = static_cast<size_t>(height_);
-    size_t lines = lines_.size();
-    bar.needed = rows > 0 && lines > rows;
-    if (!bar.needed) {
-        bar.size = height_;
-        return bar;
-    }
-    size_t size = std::max<size_t>(1, rows * rows / lines);
-    size_t span = lines - rows;
-    size_t position = (firstLine_ * (rows - size) * 2 + span) / (2 * span);
-    bar.size = static_cast<int>(size);
-    bar.position = static_cast<int>(std::min(position, rows - size));
-    return bar;
 }
 
 }  // namespace host
