@@ -1,7 +1,7 @@
 // The host device's windows: classes, the window records, their tree of
 // parents, children and owners, and the active and focus windows. The
-// Win32 calls in window_calls.cpp, activation.cpp and the controls work on
-// this one record of the process's windows.
+// Win32 calls in window_lifetime.cpp, window_state.cpp, activation.cpp and
+// the controls work on this one record of the process's windows.
 #pragma once
 
 #include "device.h"
