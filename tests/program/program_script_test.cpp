@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,10 +15,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -867,19 +866,15 @@ public:
                 _exit(126);
         };
     }
-    // Once the copy runs, only it may write: the test's end goes.
-    void CloseWritingEnd()
-    {
-        if (ends_[1] >= 0)
-            close(ends_[1]);
-        ends_[1] = -1;
-    }
-    // No page of the pipe is left for another write.
+    // The test never writes: its writing end stays only so that it can ask
+    // the pipe what the copy's wait asks it.
+    // Full as the copy's wait sees it: no room for another write (the kernel
+    // counts the pipe's pages, not its bytes, so a count of the bytes held
+    // cannot tell; under an emulator the copy's writes leave pages part full).
     bool Full() const
     {
-        int held = 0;
-        const int size = fcntl(ends_[0], F_GETPIPE_SZ);
-        return ioctl(ends_[0], FIONREAD, &held) == 0 && size > 0 && held > size - static_cast<int>(PIPE_BUF);
+        pollfd room{ends_[1], POLLOUT, 0};
+        return ends_[1] >= 0 && poll(&room, 1, 0) == 0;
     }
 
 private:
@@ -910,7 +905,6 @@ TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
             UnreadPipe output;
             auto copy = Copy::Run(runtime_, stall.arguments, "/dev/null",
                                   stall.intoUnreadPipe ? output.AsOutput() : std::function<void()>{});
-            output.CloseWritingEnd();
             // The second is from the signal: the copy is in the wait first (a
             // full pipe, or the read begun), however slowly it started.
             ASSERT_TRUE(WaitUntil(
