@@ -99,7 +99,12 @@ kill -KILL "$bar"
 wait "$bar" 2>/dev/null
 bar=
 running() {  # running PID: alive and not a zombie waiting to be reaped
-  [ -n "$1" ] && kill -0 "$1" 2>/dev/null && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null
+  # One read of its stat: a process that is reaped between a kill -0 and a
+  # read of its stat would otherwise count as running.
+  local stat
+  [ -n "$1" ] && stat=$(cat "/proc/$1/stat" 2>/dev/null) && [ -n "$stat" ] || return 1
+  stat=${stat##*) }
+  [[ $stat != Z* && $stat != X* ]]
 }
 for _ in $(seq 50); do
   running "$block" || break
