@@ -16,6 +16,25 @@ namespace {
 
 constexpr std::string_view kUeventPrefix = "POWER_SUPPLY_";
 
+// Calls visit(key, value) for each POWER_SUPPLY_KEY=VALUE line of a uevent
+// file, in order, until it returns true; other lines are passed over.
+template <typename Visit>
+void ForEachUeventEntry(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.starts_with(kUeventPrefix))
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        if (visit(line.substr(kUeventPrefix.size(), equals - kUeventPrefix.size()), line.substr(equals + 1)))
+            return;
+    }
+}
+
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether `key` is the uevent name of `attribute` ("energy_now" is ENERGY_NOW).
@@ -151,28 +170,17 @@ SupplyFolder::SupplyFolder(int rootFd, std::string_view name, int heldUevent) : 
 
 void SupplyFolder::IndexUevent()
 {
-    // Lines of POWER_SUPPLY_KEY=VALUE; the first line of a key is its value.
-    std::string_view text(uevent_, ueventLength_);
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.starts_with(kUeventPrefix))
-            continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string_view key = line.substr(kUeventPrefix.size(), equals - kUeventPrefix.size());
+    // The first line of a key is its value.
+    ForEachUeventEntry(std::string_view(uevent_, ueventLength_), [this](std::string_view key, std::string_view value) {
         for (std::size_t i = 0; i < std::size(kIndexed); i++) {
             if (IsKeyOf(key, kIndexed[i])) {
-                if (!indexed_[i].found) {
-                    const std::string_view value = line.substr(equals + 1);
+                if (!indexed_[i].found)
                     indexed_[i] = Indexed{true, value.size() <= kMaxAttributeBytes, value};
-                }
                 break;
             }
         }
-    }
+        return false;
+    });
 }
 
 std::optional<std::string_view> SupplyFolder::FromUevent(std::string_view attribute) const
@@ -182,25 +190,16 @@ std::optional<std::string_view> SupplyFolder::FromUevent(std::string_view attrib
             return std::nullopt;
         return indexed_[i].value;
     }
-    // Lines of POWER_SUPPLY_KEY=VALUE; the first line of a key is its value.
-    std::string_view text(uevent_, ueventLength_);
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.starts_with(kUeventPrefix))
-            continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        if (!IsKeyOf(line.substr(kUeventPrefix.size(), equals - kUeventPrefix.size()), attribute))
-            continue;
-        const std::string_view value = line.substr(equals + 1);
-        if (value.size() > kMaxAttributeBytes)
-            return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    // The first line of a key is its value.
+    std::optional<std::string_view> found;
+    ForEachUeventEntry(std::string_view(uevent_, ueventLength_), [&](std::string_view key, std::string_view value) {
+        if (!IsKeyOf(key, attribute))
+            return false;
+        if (value.size() <= kMaxAttributeBytes)
+            found = value;
+        return true;
+    });
+    return found;
 }
 
 std::optional<std::string_view> SupplyFolder::FromFile(std::string_view attribute)
