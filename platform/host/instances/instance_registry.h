@@ -111,24 +111,34 @@ public:
     };
     static constexpr std::chrono::milliseconds kRequestPatience{5000};
 
+    // What comes forward: the window alone, or in its place the pop-up of
+    // its that was active last (its error box, say), as SetForegroundWindow
+    // with the handle's low bit set asks on the device.
+    enum class Bring { Window, LastActivePopup };
+
     // Asks the window's copy to bring it to the front and waits for its
     // answer, which comes back through a pipe sent with the request.
-    HandOver RequestActivation(const RemoteWindow& window,
+    HandOver RequestActivation(const RemoteWindow& window, Bring bring = Bring::Window,
                                std::chrono::milliseconds patience = kRequestPatience) const;
 
     // A request taken in; answered "not brought forward" if dropped
     // unanswered.
     class ActivationRequest {
     public:
-        ActivationRequest(uint64_t handle, FileDescriptor reply) : handle_(handle), reply_(std::move(reply)) {}
+        ActivationRequest(uint64_t handle, Bring bring, FileDescriptor reply)
+            : handle_(handle), bring_(bring), reply_(std::move(reply))
+        {
+        }
         ActivationRequest(ActivationRequest&&) noexcept = default;
         ActivationRequest& operator=(ActivationRequest&&) noexcept = default;
         ~ActivationRequest() { Answer(false); }
         uint64_t Handle() const { return handle_; }
+        Bring What() const { return bring_; }
         void Answer(bool broughtForward);
 
     private:
         uint64_t handle_;
+        Bring bring_;
         FileDescriptor reply_;
     };
 

@@ -213,18 +213,19 @@ std::optional<EntryRecord> ReadEntry(int fd)
     return bytes ? DecodeEntry(*bytes) : std::nullopt;
 }
 
-std::string EncodeRequest(uint64_t handle)
+std::string EncodeRequest(const RequestRecord& record)
 {
     std::string out(kRequestMagic);
-    AppendLittleEndian(out, handle, 8);
+    AppendLittleEndian(out, (record.handle & ~uint64_t{1}) | (record.withLastActivePopup ? 1 : 0), 8);
     return out;
 }
 
-std::optional<uint64_t> DecodeRequest(std::string_view bytes)
+std::optional<RequestRecord> DecodeRequest(std::string_view bytes)
 {
     if (bytes.size() != kRequestSize || bytes.substr(0, kRequestMagic.size()) != kRequestMagic)
         return std::nullopt;
-    return ReadLittleEndian(bytes, kRequestMagic.size(), 8);
+    const uint64_t asked = ReadLittleEndian(bytes, kRequestMagic.size(), 8);
+    return RequestRecord{asked & ~uint64_t{1}, (asked & 1) != 0};
 }
 
 // FNV-1a over the class and title as they compare (folded), the class's

@@ -12,7 +12,9 @@
 // token (8), handle (8), class length and title length in UTF-16 units
 // (4 each), then the class and the title in UTF-16. UTF-16 keeps any title,
 // lone surrogates included, exactly as the window has it. A request is the
-// magic "PWFRONT1" and the window's handle (8 bytes).
+// magic "PWFRONT1" and the window's handle (8 bytes) as SetForegroundWindow
+// takes it: handles are even, and the low bit set asks for the window's last
+// active pop-up to come forward too.
 #pragma once
 
 #include "host/instances/instance_registry.h"
@@ -62,9 +64,14 @@ std::optional<EntryRecord> DecodeEntry(std::string_view bytes);
 // The entry in the open file `fd`, read from where it stands.
 std::optional<EntryRecord> ReadEntry(int fd);
 
-std::string EncodeRequest(uint64_t handle);
-// The handle a request asks for; nullopt for any other datagram.
-std::optional<uint64_t> DecodeRequest(std::string_view bytes);
+struct RequestRecord {
+    uint64_t handle = 0;
+    bool withLastActivePopup = false;
+};
+
+std::string EncodeRequest(const RequestRecord& record);
+// What a request asks for; nullopt for any other datagram.
+std::optional<RequestRecord> DecodeRequest(std::string_view bytes);
 
 // The claim's hash of a class and title.
 uint64_t IdentityHash(std::u16string_view className, std::u16string_view title);

@@ -102,7 +102,7 @@ void InstanceRegistry::RemoveIfUnreachable(const std::string& channelFileName) c
         RemoveFile(channelFileName);
 }
 
-InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window,
+InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window, Bring bring,
                                                                std::chrono::milliseconds patience) const
 {
     HandOver outcome;
@@ -130,7 +130,7 @@ InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindo
     const auto millis = std::max<long long>(1, patience.count());
     const timeval sendLimit{static_cast<time_t>(millis / 1000), static_cast<suseconds_t>((millis % 1000) * 1000)};
     setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
-    std::string request = EncodeRequest(window.handle);
+    std::string request = EncodeRequest(RequestRecord{window.handle, bring == Bring::LastActivePopup});
     iovec bytes{request.data(), request.size()};
     alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr message{};
@@ -227,11 +227,12 @@ std::vector<InstanceRegistry::ActivationRequest> InstanceRegistry::TakeActivatio
                     reply = std::move(received);
             }
         }
-        std::optional<uint64_t> handle = DecodeRequest(std::string_view(buffer.data(), static_cast<size_t>(got)));
-        if (!handle)
+        std::optional<RequestRecord> asked = DecodeRequest(std::string_view(buffer.data(), static_cast<size_t>(got)));
+        if (!asked)
             continue;
-        ActivationRequest request(*handle, std::move(reply));
-        if (published_.contains(*handle))
+        ActivationRequest request(asked->handle, asked->withLastActivePopup ? Bring::LastActivePopup : Bring::Window,
+                                  std::move(reply));
+        if (published_.contains(asked->handle))
             requests.push_back(std::move(request));
     }
     return requests;

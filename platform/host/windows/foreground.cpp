@@ -24,7 +24,8 @@ BOOL ServeSetForegroundWindow(HWND hWnd)
             host::BringToFront(top);
         return TRUE;
     }
-    if (host::RequestRemoteActivation(window))
+    // Another copy's window: that copy is asked for what this call asks.
+    if (host::RequestRemoteActivation(window, restore))
         return TRUE;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;

@@ -45,11 +45,13 @@ void TellIfUnpublished(const InstanceRegistry::PublishOutcome& outcome)
                           "; it runs alone, and another start will not find it\n");
 }
 
-HandOverAttempt HandOverTo(const RemoteWindow& window, bool atCreation)
+HandOverAttempt HandOverTo(const RemoteWindow& window, bool withLastActivePopup, bool atCreation)
 {
     // This start is over: the next one need not wait for the answer.
     EndStart();
-    HandOverAttempt attempt{window.pid, g_registry->RequestActivation(window), atCreation};
+    const auto bring =
+        withLastActivePopup ? InstanceRegistry::Bring::LastActivePopup : InstanceRegistry::Bring::Window;
+    HandOverAttempt attempt{window.pid, g_registry->RequestActivation(window, bring), atCreation};
     g_handOver = attempt;
     return attempt;
 }
@@ -126,12 +128,12 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
     return reinterpret_cast<HWND>(value);
 }
 
-bool RequestRemoteActivation(HWND remote)
+bool RequestRemoteActivation(HWND remote, bool withLastActivePopup)
 {
     auto it = g_remoteHandles.find(reinterpret_cast<uintptr_t>(remote));
     if (!g_registry || it == g_remoteHandles.end())
         return false;
-    return static_cast<bool>(HandOverTo(it->second, false).outcome);
+    return static_cast<bool>(HandOverTo(it->second, withLastActivePopup, false).outcome);
 }
 
 bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16string_view title)
@@ -147,7 +149,9 @@ bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16stri
             EndStart();
             return true;
         }
-        if (HandOverTo(outcome.holder, true).outcome.result != InstanceRegistry::HandOver::Result::Gone)
+        // Nobody asked here, so the device asks as a start that found the
+        // copy would: for what the copy shows last, its error box say.
+        if (HandOverTo(outcome.holder, true, true).outcome.result != InstanceRegistry::HandOver::Result::Gone)
             return false;
         g_handOver.reset();
     }
@@ -184,7 +188,10 @@ void HandleRemoteRequests()
         const Window* window = Windows().Find(handle);
         // Only a published top-level window of ours may be asked for.
         if (window && !window->parent && !window->owner) {
-            BringToFront(handle);
+            if (request.What() == InstanceRegistry::Bring::LastActivePopup)
+                RestoreToFront(handle);
+            else
+                BringToFront(handle);
             g_remoteActivations++;
             request.Answer(true);
         }

@@ -32,16 +32,18 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title);
 // program waits for the first time without one (it failed, or it shows an
 // error box). Lets the next copy's start go ahead; later calls do nothing.
 void EndStart();
-// Asks the other copy to bring its window to the front and waits for its
+// Asks the other copy to bring its window to the front, with its last
+// active pop-up in its place if `withLastActivePopup`, and waits for its
 // answer (this start is over then, so the next start need not wait too).
-bool RequestRemoteActivation(HWND remote);
+bool RequestRemoteActivation(HWND remote, bool withLastActivePopup);
 
 // A new top-level window is published as it is made, before its window
 // procedure sees a message, so that another copy finds it from its creation
 // on, as on the device. False when another running copy has a window of the
 // same class and title published: this start was held up past the start
 // lock's limit and that copy ran meanwhile. The device then asks that copy to
-// come to the front, as the look-up would have, and the window is not made.
+// come to the front with its last active pop-up, as the program's look-up
+// would have, and the window is not made.
 bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16string_view title);
 
 // The last hand-over of this start to a running copy, if it tried one.

@@ -480,22 +480,26 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
         pollfd request{registry.RequestFd(), POLLIN, 0};
         bool quiet = poll(&request, 1, 0) == 0 && registry.TakeActivationRequests().empty();
         link.Send(quiet ? "ready" : "requests before any was sent");
-        std::vector<InstanceRegistry::ActivationRequest> asked;
-        while (asked.empty()) {
-            if (poll(&request, 1, kReplyTimeoutMs) != 1) {
-                link.Send("no request came");
-                return 1;
+        // One round for each kind of request the finder sends.
+        for (int round = 0; round < 2; ++round) {
+            std::vector<InstanceRegistry::ActivationRequest> asked;
+            while (asked.empty()) {
+                if (poll(&request, 1, kReplyTimeoutMs) != 1) {
+                    link.Send("no request came");
+                    return 1;
+                }
+                asked = registry.TakeActivationRequests();
             }
-            asked = registry.TakeActivationRequests();
+            std::string reply = "asked for";
+            for (InstanceRegistry::ActivationRequest& asking : asked) {
+                const uint64_t handle = asking.Handle();
+                const bool popup = asking.What() == InstanceRegistry::Bring::LastActivePopup;
+                asking.Answer(true);
+                // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
+                reply.append(" ").append(Hex(handle)).append(popup ? " with its last active pop-up" : " alone");
+            }
+            link.Send(reply);
         }
-        std::string reply = "asked for";
-        for (InstanceRegistry::ActivationRequest& asking : asked) {
-            const uint64_t handle = asking.Handle();
-            asking.Answer(true);
-            // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
-            reply.append(" ").append(Hex(handle));
-        }
-        link.Send(reply);
         link.Receive(-1);
         return 0;
     });
@@ -509,7 +513,11 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
     EXPECT_EQ(finder.RequestActivation(RemoteWindow{window->pid, 0xBAD0, window->copyToken}).result,
               InstanceRegistry::HandOver::Result::Gone);
     EXPECT_TRUE(finder.RequestActivation(*window)) << "answered once brought forward";
-    EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "asked for " + Hex(kMainWindow));
+    EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "asked for " + Hex(kMainWindow) + " alone");
+    // What SetForegroundWindow's low bit asks reaches the copy with the handle.
+    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::Bring::LastActivePopup));
+    EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"),
+              "asked for " + Hex(kMainWindow) + " with its last active pop-up");
 
     EXPECT_FALSE(finder.RequestActivation(RemoteWindow{window->pid, kMainWindow, window->copyToken + 1}))
         << "a copy that does not exist";

@@ -75,6 +75,11 @@ start failing --device-power simulated --device-fail view
 check "a failed creation shows the error box" failing shows failing "Pellworth cannot start"
 check "the box holds its text and its button" failing shows failing "[ OK ]"
 check "the box shows its icon's kind" failing shows failing "error"
+# A second start asks for the copy's last active window: the box comes to
+# the front again and takes the keys, the window behind it does not.
+start again --device-power simulated
+check "a second start during the box hands over" again shows again "this start ends here"
+check "the copy with the box shows that it was brought forward" failing shows failing "brought forward by a second start"
 tm send-keys -t failing Enter
 check "Enter dismisses the box and the program closes with 0" failing exits failing 0
 
