@@ -50,7 +50,8 @@ EditModel::EditModel(DWORD style, int width, int height)
 
 EditModel::VisibleState EditModel::Visible() const
 {
-    return VisibleState{textRevision_, anchor_, caret_, caretAfterWrap_, firstLine_, focused_, width_, height_};
+    return VisibleState{textRevision_, anchor_, caret_, caretAfterWrap_, firstLine_, scrollToEnd_,
+                        focused_, width_, height_};
 }
 
 bool EditModel::Multiline() const { return (style_ & ES_MULTILINE) != 0; }
@@ -65,13 +66,48 @@ EditLayoutRule EditModel::LayoutRule() const
     return EditLayoutRule{wraps ? static_cast<size_t>(TextWidth()) : 0, Multiline()};
 }
 
-void EditModel::Relayout()
+void EditModel::LayOut() const
+{
+    if (!layoutWaits_)
+        return;
+    layoutWaits_ = false;
+    // Only the span between what the old and the new text have in common at
+    // their starts and at their ends is laid out again.
+    const std::u16string_view now = text_, before = laidText_;
+    const size_t shorter = std::min(now.size(), before.size());
+    const size_t prefix = static_cast<size_t>(
+        std::mismatch(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(shorter), before.begin()).first -
+        now.begin());
+    if (prefix != now.size() || prefix != before.size()) {
+        const size_t room = shorter - prefix;
+        size_t suffix = 0;
+        while (suffix < room && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+            ++suffix;
+        Relayout(prefix, before.size() - prefix - suffix, now.size() - prefix - suffix);
+    }
+    if (scrollToEnd_) {
+        scrollToEnd_ = false;
+        const size_t rows = static_cast<size_t>(std::max(height_, 1));
+        firstLine_ = lines_.size() > rows ? lines_.size() - rows : 0;
+    }
+}
+
+bool EditModel::ScrollKnownWithoutLayout(size_t caret) const
+{
+    // A caret moved to the end after the program wrote there keeps the view
+    // on the last line; in an empty text the only line is the first.
+    if (scrollToEnd_)
+        return caret == text_.size();
+    return text_.empty() && firstLine_ == 0;
+}
+
+void EditModel::Relayout() const
 {
     LayOutLines(text_, LayoutRule(), lines_);
     AfterRelayout();
 }
 
-void EditModel::Relayout(size_t from, size_t removed, size_t inserted)
+void EditModel::Relayout(size_t from, size_t removed, size_t inserted) const
 {
     // An edit lays out again from a little before it until a line starts
     // where one started before, at the same text after the edit: from there
@@ -129,7 +165,7 @@ void EditModel::Relayout(size_t from, size_t removed, size_t inserted)
     AfterRelayout();
 }
 
-void EditModel::AfterRelayout()
+void EditModel::AfterRelayout() const
 {
     if (caretAfterWrap_ && !ValidAfterWrap())
         caretAfterWrap_ = false;
@@ -142,7 +178,7 @@ bool EditModel::ValidAfterWrap() const
     return line > 0 && lines_[line - 1].wrapped && lines_[line - 1].End() == caret_;
 }
 
-void EditModel::ClampFirstLine()
+void EditModel::ClampFirstLine() const
 {
     size_t rows = static_cast<size_t>(std::max(height_, 1));
     size_t lastFirst = lines_.size() > rows ? lines_.size() - rows : 0;
@@ -227,6 +263,7 @@ std::u16string EditModel::WindowText() const
 {
     if (!formatLines_)
         return text_;
+    LayOut();
     std::u16string formatted;
     formatted.reserve(WindowTextLength());
     for (const EditLine& line : lines_) {
@@ -241,6 +278,7 @@ size_t EditModel::WindowTextLength() const
 {
     if (!formatLines_)
         return text_.size();
+    LayOut();
     auto wraps = std::count_if(lines_.begin(), lines_.end(), [](const EditLine& line) { return line.wrapped; });
     return text_.size() + 3 * static_cast<size_t>(wraps);
 }
@@ -248,13 +286,19 @@ size_t EditModel::WindowTextLength() const
 void EditModel::SetText(std::u16string_view text)
 {
     VisibleChangeGuard note(*this);
+    // The lines stay those of the text laid out last until they are asked
+    // for; that text is kept to lay out only what differs from it.
+    if (!layoutWaits_) {
+        laidText_.swap(text_);
+        layoutWaits_ = true;
+    }
     text_ = text;
     ++textRevision_;
     PlaceCaret(0);
     firstLine_ = 0;
+    scrollToEnd_ = false;
     undo_.reset();
     modified_ = false;
-    Relayout();
 }
 
 void EditModel::SetLimit(size_t requested)
@@ -272,19 +316,23 @@ void EditModel::SetLimit(size_t requested)
 // run backwards. EM_GETSEL reports the smaller position first either way.
 void EditModel::SetSelection(std::intptr_t start, std::intptr_t end)
 {
+    size_t length = text_.size();
+    auto clamp = [length](std::intptr_t position) {
+        return position < 0 || static_cast<size_t>(position) > length ? length : static_cast<size_t>(position);
+    };
+    const bool scrolls = start != -1 && (style_ & ES_AUTOVSCROLL);
+    if (scrolls && !ScrollKnownWithoutLayout(clamp(end)))
+        LayOut();
     VisibleChangeGuard note(*this);
     if (start == -1) {
         anchor_ = caret_;
         return;
     }
-    size_t length = text_.size();
-    auto clamp = [length](std::intptr_t position) {
-        return position < 0 || static_cast<size_t>(position) > length ? length : static_cast<size_t>(position);
-    };
     anchor_ = clamp(start);
     caret_ = clamp(end);
     caretAfterWrap_ = false;
-    ScrollAfterProgramMove();
+    if (!layoutWaits_)
+        ScrollAfterProgramMove();
 }
 
 size_t EditModel::SelectionStart() const { return std::min(anchor_, caret_); }
@@ -293,9 +341,19 @@ size_t EditModel::SelectionEnd() const { return std::max(anchor_, caret_); }
 
 void EditModel::ReplaceSelection(std::u16string_view text, bool undoable)
 {
+    // Written at the end of a text that waits to be laid out, the piece
+    // waits with it: following the caret to the end leaves the view on the
+    // last line, whatever it showed before.
+    const bool waits = layoutWaits_ && (style_ & ES_AUTOVSCROLL) && SelectionEnd() == text_.size();
+    if (!waits)
+        LayOut();
     VisibleChangeGuard note(*this);
-    if (Edit(SelectionStart(), SelectionEnd(), text, undoable ? std::optional(EditKind::Other) : std::nullopt))
-        ScrollAfterProgramMove();
+    if (Edit(SelectionStart(), SelectionEnd(), text, undoable ? std::optional(EditKind::Other) : std::nullopt)) {
+        if (waits)
+            scrollToEnd_ = true;
+        else
+            ScrollAfterProgramMove();
+    }
 }
 
 bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::optional<EditKind> undoKind)
@@ -309,11 +367,14 @@ bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::
     text_.replace(from, to - from, inserted.substr(0, count));
     ++textRevision_;
     modified_ = true;
+    // Text put back as it was lays out as it was.
+    const bool same = std::u16string_view(removed) == inserted.substr(0, count);
     if (undoKind)
         RecordUndo(from, std::move(removed), count, *undoKind);
     else
         undo_.reset();
-    Relayout(from, to - from, count);
+    if (!layoutWaits_ && !same)
+        Relayout(from, to - from, count);
     PlaceCaret(from + count);
     return true;
 }
@@ -343,6 +404,7 @@ bool EditModel::Undo()
 {
     if (!undo_)
         return false;
+    LayOut();
     VisibleChangeGuard note(*this);
     UndoStep step = std::move(*undo_);
     size_t from = std::min(step.position, text_.size());
@@ -364,6 +426,7 @@ bool EditModel::Undo()
 
 std::intptr_t EditModel::LineIndex(std::intptr_t line) const
 {
+    LayOut();
     if (line == -1)
         return static_cast<std::intptr_t>(lines_[CaretLine()].start);
     if (line < 0 || static_cast<size_t>(line) >= lines_.size())
@@ -373,6 +436,7 @@ std::intptr_t EditModel::LineIndex(std::intptr_t line) const
 
 size_t EditModel::LineLength(std::intptr_t position) const
 {
+    LayOut();
     if (position == -1) {
         size_t start = SelectionStart(), end = SelectionEnd();
         const EditLine& first = lines_[start == end ? CaretLine() : LineOf(start)];
@@ -388,6 +452,7 @@ size_t EditModel::LineLength(std::intptr_t position) const
 
 size_t EditModel::LineFromChar(std::intptr_t position) const
 {
+    LayOut();
     if (position == -1)
         return anchor_ == caret_ ? CaretLine() : LineOf(SelectionStart());
     if (position < 0 || static_cast<size_t>(position) > text_.size())
@@ -397,6 +462,7 @@ size_t EditModel::LineFromChar(std::intptr_t position) const
 
 void EditModel::ScrollCaret()
 {
+    LayOut();
     VisibleChangeGuard note(*this);
     ShowCaretLine();
 }
@@ -409,6 +475,7 @@ void EditModel::SetFocused(bool focused)
 
 void EditModel::Resize(int width, int height)
 {
+    LayOut();
     VisibleChangeGuard note(*this);
     int oldTextWidth = TextWidth();
     width_ = std::max(width, 0);

@@ -9,6 +9,13 @@
 // those cells, as the device's control wraps by the width of what it draws.
 // A lone CR or LF is an ordinary character and takes a cell; only CR LF (and
 // the soft break marker CR CR LF) ends a line, as on the device.
+//
+// A new text (WM_SETTEXT) and what is then put at its end are laid out only
+// when something asks for the lines: the screen, or a message whose answer
+// depends on them. Then only the span that differs from the text laid out
+// last is laid out again, so a program that clears the view and writes it
+// again piece by piece, mostly as it was, pays for the lines it changed.
+// Every answer is the one a control that lays out at once would give.
 #pragma once
 
 #include "device.h"
@@ -121,8 +128,12 @@ public:
     void EmptyUndo() { undo_.reset(); }
 
     // --- Lines
-    const std::vector<EditLine>& Lines() const { return lines_; }
-    size_t LineCount() const { return lines_.size(); }
+    const std::vector<EditLine>& Lines() const
+    {
+        LayOut();
+        return lines_;
+    }
+    size_t LineCount() const { return Lines().size(); }
     // EM_LINEINDEX: the line's first character; -1 is the caret's line; -1
     // for a line that does not exist.
     std::intptr_t LineIndex(std::intptr_t line) const;
@@ -132,7 +143,11 @@ public:
     // EM_LINEFROMCHAR: -1 is the line of the selection's start (the caret's
     // line without a selection); past the end is the last line.
     size_t LineFromChar(std::intptr_t position) const;
-    size_t FirstVisibleLine() const { return firstLine_; }
+    size_t FirstVisibleLine() const
+    {
+        LayOut();
+        return firstLine_;
+    }
     // EM_SCROLLCARET: scroll just enough to show the caret's line.
     void ScrollCaret();
 
@@ -173,6 +188,7 @@ private:
         size_t caret;
         bool caretAfterWrap;
         size_t firstLine;
+        bool scrollToEnd;
         bool focused;
         int width;
         int height;
@@ -183,12 +199,18 @@ private:
     VisibleState Visible() const;
     bool Multiline() const;
     EditLayoutRule LayoutRule() const;
-    void Relayout();
+    // Brings the lines (and the first line, where it waits on them) up to the
+    // text, if a new text is waiting to be laid out.
+    void LayOut() const;
+    // While a new text waits, whether a program's move of the caret to
+    // `caret` leaves the first line as it is (or as it will be).
+    bool ScrollKnownWithoutLayout(size_t caret) const;
+    void Relayout() const;
     // After `removed` units at `from` became `inserted` units, the lines of
     // the text before the edit as they were.
-    void Relayout(size_t from, size_t removed, size_t inserted);
-    void AfterRelayout();
-    void ClampFirstLine();
+    void Relayout(size_t from, size_t removed, size_t inserted) const;
+    void AfterRelayout() const;
+    void ClampFirstLine() const;
     size_t LineOf(size_t position) const;
     size_t CaretLine() const;
     size_t PositionBefore(size_t position) const;
@@ -209,14 +231,25 @@ private:
     int width_;
     int height_;
     std::u16string text_;
-    std::vector<EditLine> lines_;
-    std::vector<EditLine> fresh_;  // an edit's lines laid out again, kept for their storage
+    // The lines are a cache of the text's layout, brought up to date by
+    // LayOut(), also from the const calls that read them.
+    mutable std::vector<EditLine> lines_;
+    mutable std::vector<EditLine> fresh_;  // an edit's lines laid out again, kept for their storage
+    // Set from a new text until LayOut(): the lines are those of laidText_,
+    // the text last laid out.
+    mutable bool layoutWaits_ = false;
+    mutable std::u16string laidText_;
     size_t anchor_ = 0;
     size_t caret_ = 0;
     // The caret sits at the end of a wrapped line rather than at the start of
     // the next one; both are the same position in the text.
-    bool caretAfterWrap_ = false;
-    size_t firstLine_ = 0;
+    mutable bool caretAfterWrap_ = false;
+    mutable size_t firstLine_ = 0;
+    // The program wrote at the end of the text while its layout waited: once
+    // laid out, the first line is the one that shows the last line at the
+    // bottom (where following the caret to the end leaves it, wherever the
+    // view was before).
+    mutable bool scrollToEnd_ = false;
     size_t limit_ = kDefaultLimit;
     std::optional<UndoStep> undo_;
     bool readOnly_;

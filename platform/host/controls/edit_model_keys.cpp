@@ -12,6 +12,7 @@ void EditModel::TypeChar(char16_t character)
 {
     if (readOnly_)
         return;
+    LayOut();
     VisibleChangeGuard note(*this);
     size_t start = SelectionStart(), end = SelectionEnd();
     bool changed = false;
@@ -56,6 +57,7 @@ void EditModel::MoveVertically(std::intptr_t lines)
 
 void EditModel::PressKey(UINT virtualKey)
 {
+    LayOut();
     VisibleChangeGuard note(*this);
     const VisibleState before = Visible();
     size_t start = SelectionStart(), end = SelectionEnd();

@@ -16,6 +16,7 @@ std::vector<EditRow> EditModel::VisibleRows() const
 
 void EditModel::VisibleRows(std::vector<EditRow>& rows) const
 {
+    LayOut();
     rows.clear();
     std::u16string_view text = text_;
     size_t end = std::min(lines_.size(), firstLine_ + static_cast<size_t>(height_));
@@ -25,6 +26,7 @@ void EditModel::VisibleRows(std::vector<EditRow>& rows) const
 
 std::optional<EditCaretCell> EditModel::CaretCell() const
 {
+    LayOut();
     if (!focused_ || height_ == 0 || TextWidth() == 0)
         return std::nullopt;
     size_t line = CaretLine();
@@ -40,6 +42,7 @@ std::optional<EditCaretCell> EditModel::CaretCell() const
 
 EditScrollBar EditModel::ScrollBar() const
 {
+    LayOut();
     EditScrollBar bar;
     bar.present = (style_ & WS_VSCROLL) != 0;
     size_t rows = static_cast<size_t>(height_);

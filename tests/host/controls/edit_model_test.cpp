@@ -219,6 +219,147 @@ TEST(EditModelTest, RandomEditsInNarrowViewsLeaveTheLinesAFreshLayoutGives)
     }
 }
 
+// Everything the control answers, and what the screen would draw.
+std::string Answers(const EditModel& model)
+{
+    std::ostringstream out;
+    out << "text " << Shown(model.Text()) << " window text " << Shown(model.WindowText()) << " length "
+        << model.WindowTextLength() << "\n lines " << Shown(model.Lines()) << " count " << model.LineCount()
+        << " first " << model.FirstVisibleLine() << "\n selection " << model.Anchor() << "-" << model.Caret()
+        << " undo " << model.CanUndo() << " modified " << model.Modified() << " changes " << model.ChangeCount()
+        << "\n index/length/line of:";
+    const auto lines = static_cast<std::intptr_t>(model.LineCount());
+    for (std::intptr_t i = -1; i <= lines; ++i)
+        out << " " << model.LineIndex(i);
+    const auto size = static_cast<std::intptr_t>(model.Text().size());
+    for (std::intptr_t p = -1; p <= size + 1; ++p)
+        out << " " << model.LineLength(p) << "/" << model.LineFromChar(p);
+    out << "\n rows:";
+    for (const host::EditRow& row : model.VisibleRows())
+        out << " " << row.start << Shown(row.text);
+    const auto caret = model.CaretCell();
+    const EditScrollBar bar = model.ScrollBar();
+    out << "\n caret " << (caret ? std::to_string(caret->column) + "," + std::to_string(caret->row) : "none")
+        << " bar " << bar.present << bar.needed << " " << bar.position << "+" << bar.size;
+    return out.str();
+}
+
+// The lines are laid out only when something asks for them, and then only
+// what differs from the text laid out last. Two controls take the same random
+// calls: one is asked for its lines after every call, so it lays out at once;
+// the other is asked only now and then. Whenever it is asked, every answer and
+// every row it draws must be the other's, and after every call it must have
+// counted the same changes to draw (the window is repainted by that count).
+// The calls are those a program and a person make: clearing the view and
+// writing it again piece by piece at its end (mostly as it was), edits
+// anywhere, keys, resizing, undo, showing soft breaks.
+TEST(EditModelTest, LayingOutWhenAskedAnswersAsLayingOutAtOnce)
+{
+    const std::u16string pieces[] = {u" battery", u" level : 40%\r\n ", u"time: 1h", u":5m\r\n ", u":6m\r\n ",
+                                     u"a b ", u"  ", u"\r", u"\n", u"\r\n", u"\r\r\n", u"\u4e2d", u"\u0301",
+                                     u"\U0001F600", u"abcdefghij", u"\xd83d"};
+    const UINT keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_DELETE};
+    const DWORD styles[] = {kReportStyle, WS_CHILD | ES_MULTILINE, WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL,
+                            ES_MULTILINE | ES_AUTOHSCROLL, WS_CHILD};
+    uint32_t state = 2424;
+    auto next = [&state](uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    auto piece = [&] { return pieces[next(std::size(pieces))]; };
+    for (DWORD style : styles) {
+        for (int width : {1, 3, 6, 12, 32}) {
+            for (int round = 0; round < 12; round++) {
+                const int rows = 1 + static_cast<int>(next(4));
+                EditModel atOnce(style, width, rows), whenAsked(style, width, rows);
+                std::ostringstream calls;
+                std::vector<std::u16string> report;
+                for (int step = 0; step < 60; step++) {
+                    const uint32_t kind = next(16);
+                    auto both = [&](auto call) {
+                        call(atOnce);
+                        (void)atOnce.Lines();
+                        call(whenAsked);
+                    };
+                    if (kind < 5) {
+                        // The report written again: mostly the same pieces.
+                        if (report.empty() || next(3) == 0) {
+                            report.clear();
+                            for (uint32_t n = 1 + next(6); n > 0; n--)
+                                report.push_back(piece());
+                        } else {
+                            report[next(static_cast<uint32_t>(report.size()))] = piece();
+                        }
+                        calls << "rewrite;";
+                        both([&](EditModel& m) { m.SetText(u""); });
+                        for (const std::u16string& text : report) {
+                            both([&](EditModel& m) {
+                                const auto end = static_cast<std::intptr_t>(m.WindowTextLength());
+                                m.SetSelection(end, end);
+                                m.ReplaceSelection(text, false);
+                            });
+                            ASSERT_EQ(whenAsked.ChangeCount(), atOnce.ChangeCount()) << calls.str();
+                        }
+                    } else if (kind == 5) {
+                        std::u16string text;
+                        for (uint32_t n = next(8); n > 0; n--)
+                            text += piece();
+                        calls << "set " << Shown(text) << ";";
+                        both([&](EditModel& m) { m.SetText(text); });
+                    } else if (kind < 8) {
+                        const auto size = static_cast<uint32_t>(whenAsked.Text().size());
+                        const auto start = static_cast<std::intptr_t>(next(size + 3)) - 1;
+                        const auto end = next(4) == 0 ? -1 : static_cast<std::intptr_t>(next(size + 2));
+                        const std::u16string text = next(2) ? piece() : u"";
+                        const bool replace = next(3) != 0, undoable = next(2) == 0;
+                        calls << "select " << start << "," << end << (replace ? " replace " + Shown(text) : "") << ";";
+                        both([&](EditModel& m) {
+                            m.SetSelection(start, end);
+                            if (replace)
+                                m.ReplaceSelection(text, undoable);
+                        });
+                    } else if (kind == 8) {
+                        const char16_t typed[] = {u'x', u' ', u'\r', u'\b', u'\u4e2d'};
+                        const char16_t c = typed[next(std::size(typed))];
+                        calls << "type " << static_cast<unsigned>(c) << ";";
+                        both([&](EditModel& m) { m.TypeChar(c); });
+                    } else if (kind == 9) {
+                        const UINT key = keys[next(std::size(keys))];
+                        calls << "key " << key << ";";
+                        both([&](EditModel& m) { m.PressKey(key); });
+                    } else if (kind == 10) {
+                        const int w = static_cast<int>(next(8)), h = static_cast<int>(next(4));
+                        calls << "resize " << w << "x" << h << ";";
+                        both([&](EditModel& m) { m.Resize(w, h); });
+                    } else if (kind == 11) {
+                        const bool on = next(2) == 0;
+                        calls << "focus " << on << ";";
+                        both([&](EditModel& m) { m.SetFocused(on); });
+                    } else if (kind == 12) {
+                        const bool on = next(3) == 0;
+                        calls << "soft breaks " << on << ";";
+                        both([&](EditModel& m) { m.SetFormatLines(on); });
+                    } else if (kind == 13) {
+                        calls << "undo;";
+                        both([&](EditModel& m) { m.Undo(); });
+                    } else if (kind == 14) {
+                        calls << "scroll caret;";
+                        both([&](EditModel& m) { m.ScrollCaret(); });
+                    } else {
+                        calls << "ask;";
+                        ASSERT_EQ(Answers(whenAsked), Answers(atOnce)) << "style " << style << " width " << width
+                                                                        << " rows " << rows << ": " << calls.str();
+                    }
+                    ASSERT_EQ(whenAsked.ChangeCount(), atOnce.ChangeCount()) << calls.str();
+                    ASSERT_EQ(whenAsked.WindowTextLength(), atOnce.WindowTextLength()) << calls.str();
+                }
+                ASSERT_EQ(Answers(whenAsked), Answers(atOnce))
+                    << "style " << style << " width " << width << " rows " << rows << ": " << calls.str();
+            }
+        }
+    }
+}
+
 struct LineQueryCase {
     size_t anchor, caret;
     std::intptr_t position;
