@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` of this build puts the program, its manual page, the
-# README and its docs/ pages, the licence, the changelog, the example scripts and the bash
-# completion in place, and nothing
-# else (no test, benchmark or fuzzer), under a prefix given at install time,
-# with and without DESTDIR; the installed program runs a device script and
-# its manual page names the folder its documentation went to.
+# README and the pages it links to (docs/, bench/README.md and its plot), the
+# licence, the changelog, the example scripts and the bash completion in
+# place, and nothing else (no test, benchmark or fuzzer), under a prefix given
+# at install time, with and without DESTDIR; the installed program runs a
+# device script, its manual page names the folder its documentation went to,
+# and every relative link of the installed README leads to an installed file.
 #   install_tree_test.sh CMAKE BUILD_DIR SOURCE_DIR [RUNNER...]
 # RUNNER (an emulator, for a cross build) runs the installed program.
 set -uo pipefail
@@ -29,6 +30,8 @@ expected_files() {  # expected_files PREFIX: the files an install makes, relativ
   for page in "$source"/docs/*.md; do
     [ -e "$page" ] && echo "$prefix/share/doc/pellworth/docs/${page##*/}"
   done
+  echo "$prefix/share/doc/pellworth/bench/README.md"
+  echo "$prefix/share/doc/pellworth/bench/discharge.svg"
   for example in "$source"/examples/*.script; do
     [ -e "$example" ] && echo "$prefix/share/doc/pellworth/examples/${example##*/}"
   done
@@ -71,10 +74,12 @@ for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
     fail "the installed manual page ($where) does not name its documentation folder $prefix/share/doc/pellworth"
   doc=$root/${prefix#/}/share/doc/pellworth
   pages=("$source"/docs/*.md)
-  for text in README.md LICENSE CHANGELOG "${pages[@]#"$source"/}"; do
+  for text in README.md LICENSE CHANGELOG "${pages[@]#"$source"/}" bench/README.md bench/discharge.svg; do
     [ ! -f "$doc/$text" ] || cmp -s "$source/$text" "$doc/$text" ||
       fail "the installed $text ($where) differs from $source/$text"
   done
+  [ ! -f "$doc/README.md" ] || links=$(bash "$(dirname "$0")/shipped_links.sh" "$doc") ||
+    fail "the installed README's links ($where) lead nowhere:"$'\n'"$links"
 done
 
 [ "$failures" -eq 0 ] || exit 1
