@@ -59,10 +59,11 @@ bool SlotPlan::Require(unsigned slot, SlotKind kind)
 ArgumentValue VaListArguments::Get(unsigned slot)
 {
     while (readCount_ < slot) {
-        read_[readCount_] = ReadNext(plan_.KindOf(readCount_ + 1));
+        const ArgumentValue value = ReadNext(plan_.KindOf(readCount_ + 1));
+        read_[readCount_] = ReadValue{value.number, value.pointer};
         ++readCount_;
     }
-    return read_[slot - 1];
+    return ArgumentValue{read_[slot - 1].number, read_[slot - 1].pointer};
 }
 
 ArgumentValue VaListArguments::ReadNext(SlotKind kind)

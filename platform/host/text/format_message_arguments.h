@@ -64,18 +64,25 @@ private:
 // when an insert needs it, and after slots 1..k-1, so an insert numbered
 // before an earlier one and a repeated insert both see the device's values.
 // A 64-bit value takes one slot number. The values read are kept in place:
-// there are at most kLastSlot of them.
+// there are at most kLastSlot of them. The plan must outlive the reader.
 class VaListArguments final : public ArgumentSource {
 public:
     VaListArguments(va_list* list, const SlotPlan& plan) : list_(list), plan_(plan) {}
     ArgumentValue Get(unsigned slot) override;
 
 private:
+    // Left unset until read: a call reads a slot or two of the hundred, and
+    // clearing them all cost more than formatting the message.
+    struct ReadValue {
+        std::uint64_t number;
+        const void* pointer;
+    };
+
     ArgumentValue ReadNext(SlotKind kind);
 
     va_list* list_;
-    SlotPlan plan_;
-    std::array<ArgumentValue, kLastSlot> read_{};
+    const SlotPlan& plan_;
+    std::array<ReadValue, kLastSlot> read_;
     unsigned readCount_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include "device.h"
 
+#include <cstddef>
+
 namespace host::message {
 
 class BoundedBuffer {
@@ -20,6 +22,31 @@ public:
         }
         units_[length_++] = unit;
         return true;
+    }
+
+    // The same for each unit in turn: as many as fit are written.
+    bool Put(const char16_t* units, std::size_t count)
+    {
+        const std::size_t room = full_ || length_ + 1 >= size_ ? 0 : size_ - 1 - length_;
+        const std::size_t written = count < room ? count : room;
+        for (std::size_t i = 0; i < written; ++i)
+            units_[length_ + i] = units[i];
+        length_ += static_cast<DWORD>(written);
+        if (written < count)
+            full_ = true;
+        return written == count;
+    }
+
+    bool PutRepeated(char16_t unit, std::size_t count)
+    {
+        const std::size_t room = full_ || length_ + 1 >= size_ ? 0 : size_ - 1 - length_;
+        const std::size_t written = count < room ? count : room;
+        for (std::size_t i = 0; i < written; ++i)
+            units_[length_ + i] = unit;
+        length_ += static_cast<DWORD>(written);
+        if (written < count)
+            full_ = true;
+        return written == count;
     }
 
     // Ends the text with its NUL; false if even that does not fit (size 0).

@@ -1,6 +1,7 @@
 #include "host/text/format_message_cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host::message {
 
@@ -56,7 +57,7 @@ const TemplateCache::Entry* TemplateCache::Find(std::u16string_view text, bool i
     for (size_t k = 0; k < entryCount_; ++k) {
         const Entry& entry = entries_[k];
         if (entry.address == text.data() && entry.length == text.size() && entry.ignoreInserts == ignoreInserts &&
-            std::u16string_view(units_ + entry.unitsAt, entry.length) == text)
+            std::memcmp(units_ + entry.unitsAt, text.data(), text.size() * sizeof(char16_t)) == 0)
             return &entry;
     }
     return nullptr;

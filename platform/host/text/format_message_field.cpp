@@ -150,8 +150,14 @@ bool WriteInteger(MessageWriter& out, const FieldSpec& field, const Layout& layo
     // 22 octal digits hold any 64-bit value.
     std::array<char16_t, 22> digitUnits{};
     std::size_t digitCount = 0;
-    for (std::uint64_t rest = magnitude.value; rest != 0; rest /= base)
-        digitUnits[digitUnits.size() - ++digitCount] = digitSet[static_cast<std::size_t>(rest % base)];
+    if (base == 10) {
+        // A constant divisor: the usual case, and a multiplication rather than a division a digit.
+        for (std::uint64_t rest = magnitude.value; rest != 0; rest /= 10)
+            digitUnits[digitUnits.size() - ++digitCount] = static_cast<char16_t>(u'0' + rest % 10);
+    } else {
+        for (std::uint64_t rest = magnitude.value; rest != 0; rest /= base)
+            digitUnits[digitUnits.size() - ++digitCount] = digitSet[static_cast<std::size_t>(rest % base)];
+    }
     std::u16string_view digits(digitUnits.data() + digitUnits.size() - digitCount, digitCount);
     if (digits.empty() && layout.precision.value_or(1) != 0)
         digits = u"0";  // only an explicit precision of 0 prints no digits for 0

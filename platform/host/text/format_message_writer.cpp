@@ -15,6 +15,10 @@ bool MessageWriter::Put(char16_t unit) { return wrapper_ ? wrapper_->Put(unit) :
 
 bool MessageWriter::Put(std::u16string_view units)
 {
+    if (units.empty())
+        return true;
+    if (!wrapper_)
+        return buffer_.Put(units.data(), units.size());
     for (char16_t unit : units) {
         if (!Put(unit))
             return false;
@@ -26,6 +30,10 @@ bool MessageWriter::PutRepeated(char16_t unit, std::size_t count)
 {
     // Stops at the first unit that does not fit, so a huge field costs no
     // more than the buffer.
+    if (count == 0)
+        return true;
+    if (!wrapper_)
+        return buffer_.PutRepeated(unit, count);
     for (std::size_t written = 0; written < count; ++written) {
         if (!Put(unit))
             return false;
