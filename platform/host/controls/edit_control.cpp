@@ -11,18 +11,57 @@ namespace host {
 namespace {
 
 // Each edit window's state, kept beside the window as a real control keeps it
-// in its window's extra bytes.
-std::map<HWND, std::unique_ptr<EditModel>>& Models()
+// in its window's extra bytes. The window last asked for is remembered: a
+// program sends one window several messages in a row (a report written piece
+// by piece), and each would otherwise search the table.
+class ModelTable {
+public:
+    EditModel* Find(HWND hwnd)
+    {
+        if (hwnd == lastWindow_ && lastModel_)
+            return lastModel_;
+        auto it = models_.find(hwnd);
+        if (it == models_.end())
+            return nullptr;
+        lastWindow_ = hwnd;
+        lastModel_ = it->second.get();
+        return lastModel_;
+    }
+    void Add(HWND hwnd, std::unique_ptr<EditModel> model)
+    {
+        Forget();
+        models_[hwnd] = std::move(model);
+    }
+    void Remove(HWND hwnd)
+    {
+        Forget();
+        ++removals_;
+        models_.erase(hwnd);
+    }
+    // Goes up whenever a model goes: a message that leaves it as it was has
+    // not destroyed the window it was sent to.
+    uint64_t Removals() const { return removals_; }
+
+private:
+    void Forget()
+    {
+        lastWindow_ = nullptr;
+        lastModel_ = nullptr;
+    }
+
+    std::map<HWND, std::unique_ptr<EditModel>> models_;
+    HWND lastWindow_ = nullptr;
+    EditModel* lastModel_ = nullptr;
+    uint64_t removals_ = 0;
+};
+
+ModelTable& Models()
 {
-    static std::map<HWND, std::unique_ptr<EditModel>> models;
+    static ModelTable models;
     return models;
 }
 
-EditModel* ModelOf(HWND hwnd)
-{
-    auto it = Models().find(hwnd);
-    return it == Models().end() ? nullptr : it->second.get();
-}
+EditModel* ModelOf(HWND hwnd) { return Models().Find(hwnd); }
 
 // Message parameters are the device's 32-bit INTs and UINTs: (WPARAM)-1 from a
 // 64-bit host caller and 0xFFFFFFFF both mean -1.
@@ -170,20 +209,22 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         auto model = std::make_unique<EditModel>(static_cast<DWORD>(create->style), create->cx, create->cy);
         if (create->lpszName && !IS_INTRESOURCE(create->lpszName))
             model->SetText(create->lpszName);
-        Models()[hwnd] = std::move(model);
+        Models().Add(hwnd, std::move(model));
         return TRUE;
     }
     if (message == WM_NCDESTROY) {
-        Models().erase(hwnd);
+        Models().Remove(hwnd);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     EditModel* model = ModelOf(hwnd);
     if (!model)
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    uint64_t before = model->ChangeCount();
+    const uint64_t before = model->ChangeCount();
+    const uint64_t removals = Models().Removals();
     LRESULT result = Handle(hwnd, *model, message, wParam, lParam);
     // The message may have destroyed the window and its model with it.
-    model = ModelOf(hwnd);
+    if (Models().Removals() != removals)
+        model = ModelOf(hwnd);
     if (model && model->ChangeCount() != before)
         InvalidateRect(hwnd, NULL, FALSE);
     return result;
