@@ -3,6 +3,7 @@
 #include "host/windows/window_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -51,14 +52,18 @@ void NotifyTopLevelChanged(HWND handle)
 
 Window* WindowManager::Find(HWND handle)
 {
-    auto it = windows_.find(reinterpret_cast<uintptr_t>(handle));
-    return it == windows_.end() ? nullptr : it->second.get();
+    return const_cast<Window*>(std::as_const(*this).Find(handle));
 }
 
 const Window* WindowManager::Find(HWND handle) const
 {
+    if (lastFound_ && lastFound_->handle == handle)
+        return lastFound_;
     auto it = windows_.find(reinterpret_cast<uintptr_t>(handle));
-    return it == windows_.end() ? nullptr : it->second.get();
+    if (it == windows_.end())
+        return nullptr;
+    lastFound_ = it->second.get();
+    return lastFound_;
 }
 
 Window& WindowManager::Add(std::unique_ptr<Window> window)
@@ -84,6 +89,8 @@ void WindowManager::Remove(HWND handle)
         active = nullptr;
     if (focus == handle)
         focus = nullptr;
+    if (lastFound_ == window)
+        lastFound_ = nullptr;
     windows_.erase(reinterpret_cast<uintptr_t>(handle));
 }
 
