@@ -77,7 +77,7 @@ int Canvas::Put(int row, int column, char32_t c, CellStyle style)
             Put(row, column + i, U'?', style);
         return cells;
     }
-    if (cells == 0 || row < 0 || row >= Rows() || column < 0 || column >= columns_)
+    if (cells == 0 || !Draws(row) || column < 0 || column >= columns_)
         return cells;
     PictureRow& line = picture_.rows[static_cast<size_t>(row)];
     if (cells == 2 && column + 1 >= columns_) {
@@ -121,7 +121,7 @@ int Canvas::Write(int row, int column, std::u32string_view text, CellStyle style
         }
         int cells = IsSurrogate(c) || c > 0x10FFFF ? 1 : CellWidth(c);
         if (cells == 0) {
-            if (unicode_ && last >= 0 && row >= 0 && row < Rows() && last < columns_) {
+            if (unicode_ && last >= 0 && Draws(row) && last < columns_) {
                 PictureRow& here = picture_.rows[static_cast<size_t>(row)];
                 auto marks = std::count_if(here.marks.begin(), here.marks.end(),
                                            [&](const CellMark& mark) { return mark.column == last; });
@@ -153,7 +153,7 @@ std::pair<int, int> Canvas::ClearSpan(int row, int left, int right)
 {
     left = std::max(left, 0);
     right = std::min(right, columns_);
-    if (row < 0 || row >= Rows() || left >= right)
+    if (!Draws(row) || left >= right)
         return {0, 0};
     PictureRow& cells = picture_.rows[static_cast<size_t>(row)];
     // A wide character across either edge loses both its cells, and the

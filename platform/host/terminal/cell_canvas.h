@@ -82,6 +82,17 @@ public:
     void SetCursor(int row, int column);
     void HideCursor() { picture_.cursor.reset(); }
 
+    // While set, drawing touches only the rows flagged in `rows` (one flag a
+    // row); the rest keep what they show, so that a picture can be drawn
+    // again in the rows that changed alone. Null: every row. The calls
+    // answer as they would unlimited.
+    void LimitTo(const std::vector<char>* rows) { limit_ = rows; }
+    // Whether drawing now reaches the row.
+    bool Draws(int row) const
+    {
+        return row >= 0 && row < Rows() && (!limit_ || (*limit_)[static_cast<size_t>(row)] != 0);
+    }
+
     const PhonePicture& Picture() const { return picture_; }
 
 private:
@@ -95,6 +106,7 @@ private:
     int columns_ = 0;
     bool unicode_ = true;
     PhonePicture picture_;
+    const std::vector<char>* limit_ = nullptr;
 };
 
 // Text's display cells, marks included (for centring and fitting).

@@ -14,11 +14,33 @@ namespace host {
 
 namespace {
 
-RECT ScreenRect(HWND handle)
+// Where the window is in screen cells, as GetWindowRect answers (children
+// are placed in their parent's client area), read from the records: the
+// painter is no caller of the device.
+RECT ScreenRect(const Window& window)
 {
-    RECT rect{};
-    GetWindowRect(handle, &rect);
+    RECT rect = window.rect;
+    WindowManager& windows = Windows();
+    for (const Window* parent = windows.Find(window.parent); parent; parent = windows.Find(parent->parent)) {
+        LONG dx = parent->rect.left, dy = parent->rect.top;
+        rect.left += dx, rect.right += dx, rect.top += dy, rect.bottom += dy;
+    }
     return rect;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool SameScreen(const ScreenGeometry& a, const ScreenGeometry& b)
+{
+    return a.columns == b.columns && a.rows == b.rows && a.titleRows == b.titleRows && a.softKeyRows == b.softKeyRows;
+}
+
+bool SameBox(const MessageBoxInfo& a, const MessageBoxInfo& b)
+{
+    return a.box == b.box && a.owner == b.owner && a.type == b.type && a.caption == b.caption && a.text == b.text;
 }
 
 void Fill(Canvas& canvas, const RECT& rect, CellStyle style)
@@ -58,39 +80,191 @@ void PaintMessageBox(Canvas& canvas, const MessageBoxInfo& box, const ScreenGeom
 
 }  // namespace
 
-void PhonePainter::PaintEdit(HWND handle, const EditModel& model)
+void PhonePainter::MarkRows(long top, long bottom)
 {
-    RECT rect = ScreenRect(handle);
-    Fill(canvas_, rect, CellStyle::Plain);
-    int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
+    top = std::max(top, 0L);
+    bottom = std::min(bottom, static_cast<long>(changed_.size()));
+    for (long row = top; row < bottom; row++)
+        changed_[static_cast<size_t>(row)] = 1;
+}
+
+void PhonePainter::NoteEdit(Painted& painted, const EditModel& model, bool layoutSame, bool& repaint)
+{
+    const bool focused = Windows().focus == painted.handle;
+    // The model counts every change to what it shows (its text, selection,
+    // scrolling, caret, size and focus).
+    if (layoutSame && painted.model == &model && painted.modelChanges == model.ChangeCount() &&
+        painted.focused == focused)
+        return;
+    repaint = true;
+    painted.model = &model;
+    painted.modelChanges = model.ChangeCount();
+    painted.focused = focused;
+    painted.caret = focused ? model.CaretCell() : std::nullopt;
+
+    const long top = painted.rect.top;
+    const EditScrollBar bar = model.ScrollBar();
+    if (bar != painted.bar || model.Width() != painted.width || model.TextWidth() != painted.textWidth ||
+        model.Rows() != painted.rows) {
+        MarkRows(painted.rect.top, painted.rect.bottom);
+        MarkRows(top, top + std::max(painted.rows, model.Rows()));
+        painted.bar = bar;
+        painted.width = model.Width();
+        painted.textWidth = model.TextWidth();
+        painted.rows = model.Rows();
+    }
+    // The rows themselves, compared with what was drawn: a minute's report
+    // rewrites the text, and most of its rows come out as they were. A row
+    // not there draws as an empty one would.
+    model.VisibleRows(editRows_);
+    const size_t count = std::max(editRows_.size(), painted.shownCount);
+    if (painted.shownRows.size() < editRows_.size())
+        painted.shownRows.resize(editRows_.size());
+    for (size_t r = 0; r < count; r++) {
+        const bool shown = r < painted.shownCount, there = r < editRows_.size();
+        std::u16string_view now = there ? editRows_[r].text : std::u16string_view();
+        std::u16string_view was = shown ? std::u16string_view(painted.shownRows[r]) : std::u16string_view();
+        if (now != was)
+            MarkRows(top + static_cast<long>(r), top + static_cast<long>(r) + 1);
+        // A row past the last shown may hold what an earlier, longer view drew.
+        if (there && (now != was || !shown))
+            painted.shownRows[r].assign(now);
+    }
+    painted.shownCount = editRows_.size();
+}
+
+void PhonePainter::NoteWindow(HWND handle, bool& layoutSame, bool& repaint)
+{
+    const Window* window = Windows().Find(handle);
+    Kind kind = Kind::Plain;
+    const EditModel* model = nullptr;
+    const SoftKeyBar* bar = nullptr;
+    if (!window || !(window->style & WS_VISIBLE))
+        kind = Kind::Hidden;
+    else if ((model = FindEditModel(handle)))
+        kind = Kind::Edit;
+    else if ((bar = FindSoftKeyBar(handle)))
+        kind = Kind::SoftKeys;
+    else if (EqualIgnoringCase(window->windowClass->name, kMessageBoxClass))
+        kind = Kind::MessageBox;  // drawn last, over everything
+    const RECT rect = window ? ScreenRect(*window) : RECT{};
+
+    if (noted_ == windows_.size()) {
+        windows_.emplace_back();
+        layoutSame = false;
+    }
+    Painted& painted = windows_[noted_++];
+    if (painted.handle != handle || painted.kind != kind || !SameRect(painted.rect, rect)) {
+        layoutSame = false;
+        painted.handle = handle;
+        painted.kind = kind;
+        painted.rect = rect;
+    }
+    switch (kind) {
+    case Kind::Edit:
+        NoteEdit(painted, *model, layoutSame, repaint);
+        break;
+    case Kind::SoftKeys: {
+        bool same = painted.labels.size() == bar->keys.size();
+        for (size_t key = 0; same && key < bar->keys.size(); key++)
+            same = painted.labels[key] == bar->keys[key].label;
+        if (!same) {
+            MarkRows(rect.top, rect.bottom);
+            painted.labels.resize(bar->keys.size());
+            for (size_t key = 0; key < bar->keys.size(); key++)
+                painted.labels[key] = bar->keys[key].label;
+        }
+        break;
+    }
+    case Kind::Plain:
+        // `painted` may move as the children are noted: not used after.
+        for (HWND child : window->children)
+            NoteWindow(child, layoutSame, repaint);
+        break;
+    case Kind::Hidden:
+    case Kind::MessageBox:
+        break;
+    }
+}
+
+bool PhonePainter::Note(const ScreenGeometry& screen, const PictureOptions& options, bool& repaint)
+{
+    bool layoutSame = painted_ && SameScreen(screen, screen_) && options == options_;
+    changed_.assign(static_cast<size_t>(std::max(screen.rows, 0)), 0);
+    noted_ = 0;
+
+    // The title line shows the main window's title.
+    WindowManager& windows = Windows();
+    windows.TopLevelWindows(topLevel_);
+    std::u16string_view title;
+    for (HWND handle : topLevel_) {
+        const Window* window = windows.Find(handle);
+        if (window->owner || !(window->style & WS_VISIBLE))
+            continue;
+        title = window->text;
+        break;
+    }
+    if (title != title_) {
+        title_.assign(title);
+        MarkRows(0, screen.titleRows);
+    }
+
+    // Main windows first, then what they own (the soft-key bar), oldest first.
+    for (bool owned : {false, true})
+        for (HWND handle : topLevel_)
+            if ((windows.Find(handle)->owner != nullptr) == owned)
+                NoteWindow(handle, layoutSame, repaint);
+    if (noted_ != windows_.size()) {
+        layoutSame = false;
+        windows_.resize(noted_);
+    }
+
+    const MessageBoxInfo* box = OpenMessageBox();
+    if (box ? !box_ || !SameBox(*box, *box_) : box_.has_value()) {
+        layoutSame = false;
+        if (box)
+            box_ = *box;
+        else
+            box_.reset();
+    }
+    return layoutSame;
+}
+
+void PhonePainter::DrawEdit(const Painted& painted)
+{
+    Fill(canvas_, painted.rect, CellStyle::Plain);
+    const int top = static_cast<int>(painted.rect.top), left = static_cast<int>(painted.rect.left);
     // The model has laid the rows out by the cells their characters take, so
     // each fits its text width (a wide character alone on a narrower row
     // is cut at its edge, as a glyph wider than the view would be).
-    model.VisibleRows(editRows_);
-    for (size_t r = 0; r < editRows_.size(); r++) {
-        Utf16ToCodePoints(editRows_[r].text, text_);
-        canvas_.Write(top + static_cast<int>(r), left, text_, CellStyle::Plain, model.TextWidth());
+    for (size_t r = 0; r < painted.shownCount; r++) {
+        const int row = top + static_cast<int>(r);
+        if (!canvas_.Draws(row))
+            continue;
+        Utf16ToCodePoints(painted.shownRows[r], text_);
+        canvas_.Write(row, left, text_, CellStyle::Plain, painted.textWidth);
     }
-    EditScrollBar bar = model.ScrollBar();
+    const EditScrollBar& bar = painted.bar;
     if (bar.present) {
-        int column = left + model.Width() - 1;
-        for (int r = 0; r < model.Rows(); r++) {
+        int column = left + painted.width - 1;
+        for (int r = 0; r < painted.rows; r++) {
+            if (!canvas_.Draws(top + r))
+                continue;
             bool thumb = bar.needed && r >= bar.position && r < bar.position + bar.size;
             char32_t c = canvas_.Unicode() ? (thumb ? U'\u2588' : U'\u2591') : (thumb ? U'#' : U'|');
             canvas_.Put(top + r, column, bar.needed ? c : U' ', CellStyle::Dim);
         }
     }
-    if (GetFocus() == handle)
-        if (auto caret = model.CaretCell())
-            canvas_.SetCursor(top + caret->row, left + caret->column);
+    if (painted.caret)
+        canvas_.SetCursor(top + painted.caret->row, left + painted.caret->column);
 }
 
 // The bar as the phone shows it: two keys of equal width, one under each
 // half of the screen, each with its label centred (a blank label leaves the
 // key showing, empty).
-void PhonePainter::PaintSoftKeys(HWND handle, const SoftKeyBar& bar)
+void PhonePainter::DrawSoftKeys(const Painted& painted)
 {
-    RECT rect = ScreenRect(handle);
+    const RECT& rect = painted.rect;
     Fill(canvas_, rect, CellStyle::Plain);
     int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
     int width = static_cast<int>(rect.right - rect.left);
@@ -99,59 +273,59 @@ void PhonePainter::PaintSoftKeys(HWND handle, const SoftKeyBar& bar)
     for (size_t key = 0; key < 2; key++) {
         int keyLeft = key == 0 ? left : left + width - keyWidth;
         canvas_.Fill(top, keyLeft, static_cast<int>(rect.bottom), keyLeft + keyWidth, CellStyle::Inverse);
-        if (key >= bar.keys.size())
+        if (key >= painted.labels.size())
             continue;
-        Utf16ToCodePoints(bar.keys[key].label, text_);
+        Utf16ToCodePoints(painted.labels[key], text_);
         int cells = std::min(CellsOf(text_), keyWidth);
         canvas_.Write(top, keyLeft + (keyWidth - cells) / 2, text_, CellStyle::Inverse, keyWidth);
     }
 }
 
-void PhonePainter::PaintWindow(HWND handle)
+void PhonePainter::Draw(const ScreenGeometry& screen)
 {
-    const Window* window = Windows().Find(handle);
-    if (!window || !(window->style & WS_VISIBLE))
-        return;
-    if (const EditModel* model = FindEditModel(handle)) {
-        PaintEdit(handle, *model);
-        return;
+    canvas_.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
+    if (canvas_.Draws(0)) {
+        Utf16ToCodePoints(title_, text_);
+        canvas_.Write(0, 1, text_, CellStyle::Inverse, screen.columns - 1);
     }
-    if (const SoftKeyBar* bar = FindSoftKeyBar(handle)) {
-        PaintSoftKeys(handle, *bar);
-        return;
+    // In the order noted: a window before its children, each drawn over
+    // what came before it.
+    for (const Painted& painted : windows_) {
+        switch (painted.kind) {
+        case Kind::Edit: DrawEdit(painted); break;
+        case Kind::SoftKeys: DrawSoftKeys(painted); break;
+        case Kind::Plain: Fill(canvas_, painted.rect, CellStyle::Plain); break;
+        case Kind::Hidden:
+        case Kind::MessageBox: break;
+        }
     }
-    if (EqualIgnoringCase(window->windowClass->name, kMessageBoxClass))
-        return;  // drawn last, over everything
-    Fill(canvas_, ScreenRect(handle), CellStyle::Plain);
-    for (HWND child : window->children)
-        PaintWindow(child);
+    if (box_)
+        PaintMessageBox(canvas_, *box_, screen);
 }
 
 const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
 {
     const ScreenGeometry& screen = Device().screen;
-    canvas_.Reset(screen.columns, screen.rows, options.unicode);
-
-    // The title line shows the main window's title.
-    WindowManager& windows = Windows();
-    windows.TopLevelWindows(topLevel_);
-    canvas_.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
-    for (HWND handle : topLevel_) {
-        const Window* window = windows.Find(handle);
-        if (window->owner || !(window->style & WS_VISIBLE))
-            continue;
-        Utf16ToCodePoints(window->text, text_);
-        canvas_.Write(0, 1, text_, CellStyle::Inverse, screen.columns - 1);
-        break;
+    bool repaint = false;
+    const bool layoutSame = Note(screen, options, repaint);
+    if (!layoutSame) {
+        canvas_.Reset(screen.columns, screen.rows, options.unicode);
+        std::fill(changed_.begin(), changed_.end(), 1);
+        Draw(screen);
+    } else if (repaint || std::find(changed_.begin(), changed_.end(), 1) != changed_.end()) {
+        // The changed rows blank again, as a new picture starts, then all
+        // drawn in its order, reaching only them.
+        canvas_.LimitTo(&changed_);
+        for (size_t row = 0; row < changed_.size(); row++)
+            if (changed_[row])
+                canvas_.Fill(static_cast<int>(row), 0, static_cast<int>(row) + 1, screen.columns, CellStyle::Plain);
+        canvas_.HideCursor();
+        Draw(screen);
+        canvas_.LimitTo(nullptr);
     }
-
-    // Main windows first, then what they own (the soft-key bar), oldest first.
-    for (bool owned : {false, true})
-        for (HWND handle : topLevel_)
-            if ((windows.Find(handle)->owner != nullptr) == owned)
-                PaintWindow(handle);
-    if (const MessageBoxInfo* box = OpenMessageBox())
-        PaintMessageBox(canvas_, *box, screen);
+    painted_ = true;
+    screen_ = screen;
+    options_ = options;
     return canvas_.Picture();
 }
 

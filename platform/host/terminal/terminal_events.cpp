@@ -48,8 +48,9 @@ void TerminalEvents::Draw(RealTime now)
     text.unicode = screen_.Unicode();
     text.highlight = highlightUntil_.has_value();
     text.notice = text.highlight ? kBroughtForward : "";
+    // Each drawn again only where what it shows changed.
     const PhonePicture& phone = phone_.Paint(PictureOptions{screen_.Unicode()});
-    screen_.Show(layout_.LayOut(phone, text, screen_.Size()), repaint);
+    screen_.Show(layout_.LayOut(phone, text, screen_.Size(), &phone_.ChangedRows()), repaint);
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)

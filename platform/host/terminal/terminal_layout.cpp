@@ -121,24 +121,60 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
     return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
 }
 
-const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal)
+const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
+                                           const std::vector<char>* changedRows)
 {
     const TerminalSize screen = PhoneSize(phone);
-    if (!laidOut_ || screen != screen_ || terminal != terminal_ || text != text_) {
+    bool allRows = true;
+    if (!laidOut_ || screen != screen_ || terminal != terminal_ || text.batteryKeys != text_.batteryKeys ||
+        text.unicode != text_.unicode) {
         LayOutAround(screen, text, terminal);
         laidOut_ = true;
         screen_ = screen;
         terminal_ = terminal;
         text_ = text;
+    } else {
+        // Too small, the notice of the size needs none of the text's lines.
+        if (fits_ && text.highlight != text_.highlight)
+            DrawFrame(text.highlight);
+        if (fits_ && (text.power != text_.power || text.notice != text_.notice))
+            DrawPowerLine(text);
+        text_.highlight = text.highlight;
+        text_.power = text.power;
+        text_.notice = text.notice;
+        allRows = changedRows == nullptr;
     }
     if (!fits_)
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
-        canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
+        if (allRows || (static_cast<size_t>(r) < changedRows->size() && (*changedRows)[static_cast<size_t>(r)]))
+            canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
     canvas_.HideCursor();
     if (phone.cursor)
         canvas_.SetCursor(phoneTop_ + phone.cursor->row, phoneLeft_ + phone.cursor->column);
     return canvas_.Picture();
+}
+
+// On the frame's edge cells alone, which nothing else draws on.
+void TerminalLayout::DrawFrame(bool highlight)
+{
+    const CellStyle frame = highlight ? CellStyle::Highlight : CellStyle::Plain;
+    canvas_.Box(phoneTop_ - kFrame, phoneLeft_ - kFrame, phoneTop_ + screen_.rows + kFrame,
+                phoneLeft_ + screen_.columns + kFrame, frame, BoxCorners::Round);
+}
+
+// The notice while there is one, else what powers the phone, on the row of
+// its own under the frame.
+void TerminalLayout::DrawPowerLine(const TerminalText& text)
+{
+    const int columns = canvas_.Columns();
+    canvas_.Fill(powerRow_, 0, powerRow_ + 1, columns, CellStyle::Plain);
+    if (!text.notice.empty())
+        WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.notice), columns, text.unicode),
+                     CellStyle::Highlight);
+    else
+        WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.power), columns, text.unicode),
+                     CellStyle::Plain);
 }
 
 void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal)
@@ -157,21 +193,15 @@ void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text,
     int top = (terminal.rows - height) / 2, left = (terminal.columns - framedColumns) / 2;
     phoneTop_ = top + kFrame;
     phoneLeft_ = left + kFrame;
+    powerRow_ = top + framedRows;
+    screen_ = screen;
 
-    Canvas& canvas = canvas_;
-    canvas.Reset(terminal.columns, terminal.rows, text.unicode);
-    CellStyle frame = text.highlight ? CellStyle::Highlight : CellStyle::Plain;
-    canvas.Box(top, left, top + framedRows, left + framedColumns, frame, BoxCorners::Round);
-
-    int row = top + framedRows;
-    if (!text.notice.empty())
-        WriteCentred(canvas, row, Shortened(Utf8ToCodePoints(text.notice), terminal.columns, text.unicode),
-                     CellStyle::Highlight);
-    else
-        WriteCentred(canvas, row, Shortened(Utf8ToCodePoints(text.power), terminal.columns, text.unicode),
-                     CellStyle::Plain);
+    canvas_.Reset(terminal.columns, terminal.rows, text.unicode);
+    DrawFrame(text.highlight);
+    DrawPowerLine(text);
+    int row = powerRow_;
     for (const std::u32string& line : help)
-        WriteCentred(canvas, ++row, line, CellStyle::Dim);
+        WriteCentred(canvas_, ++row, line, CellStyle::Dim);
 }
 
 }  // namespace host

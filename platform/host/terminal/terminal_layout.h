@@ -35,16 +35,23 @@ TerminalSize NeededTerminal(TerminalSize phone);
 // the keys at its end left out.
 std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, int lines);
 
-// The terminal's picture at its size, again and again: the frame and the lines under it are laid out
-// only when what they show or the sizes change, and otherwise only the
-// phone's rows are copied in again, into the storage of the last picture.
+// The terminal's picture at its size, again and again, into the storage of
+// the last picture: the whole is laid out only when the sizes, the keys'
+// help or the characters change; otherwise the frame is drawn again when its
+// highlight changes, the power line when it does, and only the phone's rows
+// that changed are copied in again.
 class TerminalLayout {
 public:
+    // `changedRows`, when given, flags (one a row) the only rows of `phone`
+    // that can differ from the phone picture of the last call; null: any.
     // Valid until the next call.
-    const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal);
+    const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
+                               const std::vector<char>* changedRows = nullptr);
 
 private:
     void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
+    void DrawFrame(bool highlight);
+    void DrawPowerLine(const TerminalText& text);
 
     Canvas canvas_{0, 0, true};
     bool laidOut_ = false;
@@ -54,6 +61,7 @@ private:
     bool fits_ = false;
     int phoneTop_ = 0;
     int phoneLeft_ = 0;
+    int powerRow_ = 0;
 };
 
 }  // namespace host
