@@ -9,6 +9,7 @@
 #include "host/windows/window_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace host {
 
@@ -36,6 +37,13 @@ bool SameRect(const RECT& a, const RECT& b)
 bool SameScreen(const ScreenGeometry& a, const ScreenGeometry& b)
 {
     return a.columns == b.columns && a.rows == b.rows && a.titleRows == b.titleRows && a.softKeyRows == b.softKeyRows;
+}
+
+// Compared as bytes: a report's rows are compared at every tick, and
+// char16_t's traits compare unit by unit.
+bool SameUnits(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 bool SameBox(const MessageBoxInfo& a, const MessageBoxInfo& b)
@@ -124,10 +132,11 @@ void PhonePainter::NoteEdit(Painted& painted, const EditModel& model, bool layou
         const bool shown = r < painted.shownCount, there = r < editRows_.size();
         std::u16string_view now = there ? editRows_[r].text : std::u16string_view();
         std::u16string_view was = shown ? std::u16string_view(painted.shownRows[r]) : std::u16string_view();
-        if (now != was)
+        const bool same = SameUnits(now, was);
+        if (!same)
             MarkRows(top + static_cast<long>(r), top + static_cast<long>(r) + 1);
         // A row past the last shown may hold what an earlier, longer view drew.
-        if (there && (now != was || !shown))
+        if (there && (!same || !shown))
             painted.shownRows[r].assign(now);
     }
     painted.shownCount = editRows_.size();
@@ -230,8 +239,21 @@ bool PhonePainter::Note(const ScreenGeometry& screen, const PictureOptions& opti
     return layoutSame;
 }
 
+bool PhonePainter::Reaches(long top, long bottom) const
+{
+    for (long row = std::max(top, 0L); row < bottom && row < canvas_.Rows(); row++)
+        if (canvas_.Draws(static_cast<int>(row)))
+            return true;
+    return false;
+}
+
 void PhonePainter::DrawEdit(const Painted& painted)
 {
+    if (painted.caret)
+        canvas_.SetCursor(static_cast<int>(painted.rect.top) + painted.caret->row,
+                          static_cast<int>(painted.rect.left) + painted.caret->column);
+    if (!Reaches(painted.rect.top, std::max(painted.rect.bottom, painted.rect.top + painted.rows)))
+        return;
     Fill(canvas_, painted.rect, CellStyle::Plain);
     const int top = static_cast<int>(painted.rect.top), left = static_cast<int>(painted.rect.left);
     // The model has laid the rows out by the cells their characters take, so
@@ -255,8 +277,6 @@ void PhonePainter::DrawEdit(const Painted& painted)
             canvas_.Put(top + r, column, bar.needed ? c : U' ', CellStyle::Dim);
         }
     }
-    if (painted.caret)
-        canvas_.SetCursor(top + painted.caret->row, left + painted.caret->column);
 }
 
 // The bar as the phone shows it: two keys of equal width, one under each
@@ -265,6 +285,8 @@ void PhonePainter::DrawEdit(const Painted& painted)
 void PhonePainter::DrawSoftKeys(const Painted& painted)
 {
     const RECT& rect = painted.rect;
+    if (!Reaches(rect.top, rect.bottom))
+        return;
     Fill(canvas_, rect, CellStyle::Plain);
     int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
     int width = static_cast<int>(rect.right - rect.left);
@@ -283,7 +305,8 @@ void PhonePainter::DrawSoftKeys(const Painted& painted)
 
 void PhonePainter::Draw(const ScreenGeometry& screen)
 {
-    canvas_.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
+    if (Reaches(0, screen.titleRows))
+        canvas_.Fill(0, 0, screen.titleRows, screen.columns, CellStyle::Inverse);
     if (canvas_.Draws(0)) {
         Utf16ToCodePoints(title_, text_);
         canvas_.Write(0, 1, text_, CellStyle::Inverse, screen.columns - 1);
@@ -294,7 +317,10 @@ void PhonePainter::Draw(const ScreenGeometry& screen)
         switch (painted.kind) {
         case Kind::Edit: DrawEdit(painted); break;
         case Kind::SoftKeys: DrawSoftKeys(painted); break;
-        case Kind::Plain: Fill(canvas_, painted.rect, CellStyle::Plain); break;
+        case Kind::Plain:
+            if (Reaches(painted.rect.top, painted.rect.bottom))
+                Fill(canvas_, painted.rect, CellStyle::Plain);
+            break;
         case Kind::Hidden:
         case Kind::MessageBox: break;
         }

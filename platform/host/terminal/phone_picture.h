@@ -69,6 +69,9 @@ private:
     void NoteEdit(Painted& painted, const EditModel& model, bool layoutSame, bool& repaint);
     void MarkRows(long top, long bottom);
 
+    // Whether drawing now reaches any of the rows [top, bottom): a window
+    // that it does not is not drawn at all.
+    bool Reaches(long top, long bottom) const;
     void Draw(const ScreenGeometry& screen);
     void DrawEdit(const Painted& painted);
     void DrawSoftKeys(const Painted& painted);
