@@ -7,6 +7,7 @@
 #include "fuzz/device_script_replay.h"
 #include "fuzz/edit_control_replay.h"
 #include "fuzz/format_message_replay.h"
+#include "fuzz/key_decoder_replay.h"
 #include "fuzz/resource_image_replay.h"
 #include "support/case_name.h"
 
@@ -37,6 +38,7 @@ constexpr Target kTargets[] = {
     {"resource_image", fuzz::ReplayResourceImage},
     {"format_message", fuzz::ReplayFormatMessage},
     {"edit_control", fuzz::ReplayEditControl},
+    {"key_decoder", fuzz::ReplayKeyDecoder},
 };
 
 Replay ReplayOf(std::string_view target)
@@ -144,6 +146,16 @@ const std::vector<Case>& Cases()
          Edit(0x01, 8, 2, {4, 3, 0, 1, 2, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xE0, 0, 0, 0, 0x80, 3, 1, 2, 0, 1, 5, 5})},
         {"edit_control", "a read-only view typed into and resized to nothing",
          Edit(0x19, 6, 3, {4, 4, 0, 1, 0, 1, 0, 8, 1, 8, 11, 0, 0, 14, 8, 0, 0, 8, 2, 2, 0, 4})},
+
+        // The key decoder's input: the choice byte (1 UTF-8; the rest picks
+        // the reads' lengths), then what the terminal sent.
+        {"key_decoder", "nothing sent", Bytes{1}},
+        {"key_decoder", "a lone Esc, Latin-1", Bytes{0, 0x1B}},
+        {"key_decoder", "a number past any key's", Bytes{1} + Text("\x1b[4294967296~\x1b[1;99999999999D")},
+        {"key_decoder", "a string never ended", Bytes{1} + Text("\x1b]0;title") + Bytes(300, 'x')},
+        {"key_decoder", "Esc after Esc after Esc", Bytes{3} + Bytes(9, 0x1B) + Text("[A")},
+        {"key_decoder", "UTF-8 lead bytes only, then a key", Bytes{1, 0xF4, 0xE0, 0xC2, 0xF0, 0x90, 0x0D}},
+        {"key_decoder", "an ST breaking into a CSI", Bytes{1} + Text("\x1bP\x1b[D\x1b\\x")},
     };
     return cases;
 }
