@@ -4,6 +4,7 @@
 #include "host/controls/edit_visible_change_guard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace host {
@@ -40,6 +41,31 @@ size_t FittingLength(std::u16string_view inserted, size_t room)
     return cut;
 }
 
+// How many units two texts have in common at their starts (or, with
+// `fromEnd`, at their ends); compared a block at a time, as a report written
+// again is mostly the same.
+size_t CommonLength(std::u16string_view a, std::u16string_view b, bool fromEnd)
+{
+    constexpr size_t kBlock = 16;
+    const size_t shorter = std::min(a.size(), b.size());
+    const char16_t* x = fromEnd ? a.data() + a.size() - shorter : a.data();
+    const char16_t* y = fromEnd ? b.data() + b.size() - shorter : b.data();
+    size_t same = 0;
+    if (!fromEnd) {
+        while (same + kBlock <= shorter && std::memcmp(x + same, y + same, kBlock * sizeof(char16_t)) == 0)
+            same += kBlock;
+        while (same < shorter && x[same] == y[same])
+            ++same;
+        return same;
+    }
+    while (same + kBlock <= shorter &&
+           std::memcmp(x + shorter - same - kBlock, y + shorter - same - kBlock, kBlock * sizeof(char16_t)) == 0)
+        same += kBlock;
+    while (same < shorter && x[shorter - 1 - same] == y[shorter - 1 - same])
+        ++same;
+    return same;
+}
+
 }  // namespace
 
 EditModel::EditModel(DWORD style, int width, int height)
@@ -74,15 +100,9 @@ void EditModel::LayOut() const
     // Only the span between what the old and the new text have in common at
     // their starts and at their ends is laid out again.
     const std::u16string_view now = text_, before = laidText_;
-    const size_t shorter = std::min(now.size(), before.size());
-    const size_t prefix = static_cast<size_t>(
-        std::mismatch(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(shorter), before.begin()).first -
-        now.begin());
+    const size_t prefix = CommonLength(now, before, false);
     if (prefix != now.size() || prefix != before.size()) {
-        const size_t room = shorter - prefix;
-        size_t suffix = 0;
-        while (suffix < room && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
-            ++suffix;
+        const size_t suffix = CommonLength(now.substr(prefix), before.substr(prefix), true);
         Relayout(prefix, before.size() - prefix - suffix, now.size() - prefix - suffix);
     }
     if (scrollToEnd_) {

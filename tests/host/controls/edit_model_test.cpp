@@ -219,6 +219,36 @@ TEST(EditModelTest, RandomEditsInNarrowViewsLeaveTheLinesAFreshLayoutGives)
     }
 }
 
+// A new text is laid out again only where it differs from the one laid out
+// last: a unit changed, put in or taken out at each place of a text long
+// enough to be compared in blocks must still give the lines a fresh layout
+// gives. The text is moved along a unit at a time, so that a line starts at
+// each place of a block.
+TEST(EditModelTest, ANewTextLaysOutAsAFreshLayoutWhereverItDiffers)
+{
+    for (int width : {kWidth, 6})
+    for (size_t lead = 0; lead <= 16; lead++) {
+        const std::u16string text = std::u16string(lead, u'z') +
+                                    u" aaaa bbbb\r\ncccc dddd eeee ffff gggg hhhh\r\niiii jjjj kkkk llll mm";
+        for (size_t at = 0; at <= text.size(); at++) {
+            std::u16string changed = text, inserted = text, removed = text;
+            if (at < text.size()) {
+                changed[at] = changed[at] == u' ' ? u'x' : u' ';
+                removed.erase(at, 1);
+            }
+            inserted.insert(at, u" ");
+            for (const std::u16string& next : {changed, inserted, removed}) {
+                EditModel model(kReportStyle, width, kRows);
+                model.SetText(text);
+                (void)model.Lines();
+                model.SetText(next);
+                ASSERT_EQ(model.Lines(), host::LayOutLines(next, host::EditLayoutRule{static_cast<size_t>(width - 1), true}))
+                    << "width " << width << ": " << Shown(text) << " then " << Shown(next);
+            }
+        }
+    }
+}
+
 // Everything the control answers, and what the screen would draw.
 std::string Answers(const EditModel& model)
 {
