@@ -384,7 +384,12 @@ bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::
     if (from == to && count == 0)
         return false;
     std::u16string removed = text_.substr(from, to - from);
-    text_.replace(from, to - from, inserted.substr(0, count));
+    // A program writing its report puts each piece at the end: the general
+    // replace costs several times an append.
+    if (from == to && to == text_.size())
+        text_.append(inserted.data(), count);
+    else
+        text_.replace(from, to - from, inserted.substr(0, count));
     ++textRevision_;
     modified_ = true;
     // Text put back as it was lays out as it was.
