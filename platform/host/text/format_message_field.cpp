@@ -191,10 +191,37 @@ bool WriteInteger(MessageWriter& out, const FieldSpec& field, const Layout& layo
     return !layout.leftAlign || out.PutRepeated(u' ', padding);
 }
 
+// A plain %n!d!, %n!i! or %n!u! (no flags, width, precision or size): the
+// usual insert, written without working out a layout it does not have.
+bool IsPlainDecimal(const FieldSpec& field)
+{
+    return (field.conversion == u'd' || field.conversion == u'i' || field.conversion == u'u') && !field.leftAlign &&
+           !field.plusSign && !field.spaceSign && !field.zeroPad && !field.alternate && !field.widthFromArgument &&
+           field.width == 0 && !field.hasPrecision && !field.precisionFromArgument && field.size == SizePrefix::None;
+}
+
+bool WritePlainDecimal(MessageWriter& out, const FieldSpec& field, std::uint64_t number)
+{
+    const Magnitude magnitude = ReadInteger(field, number);
+    // A sign and the ten digits of a 32-bit value.
+    std::array<char16_t, 11> units{};
+    std::size_t count = 0;
+    std::uint64_t rest = magnitude.value;
+    do {
+        units[units.size() - ++count] = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (magnitude.negative)
+        units[units.size() - ++count] = u'-';
+    return out.Put(std::u16string_view(units.data() + units.size() - count, count));
+}
+
 }  // namespace
 
 bool WriteInsert(MessageWriter& out, const Insert& insert, ArgumentSource& arguments)
 {
+    if (IsPlainDecimal(insert.field))
+        return WritePlainDecimal(out, insert.field, arguments.Get(insert.number).number);
     const InsertSlots slots = SlotsOf(insert);
     const Layout layout = ResolveLayout(insert, slots, arguments);
     const ArgumentValue value = arguments.Get(slots.value);
