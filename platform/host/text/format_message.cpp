@@ -53,6 +53,14 @@ public:
         return true;
     }
 
+    // What a reading of a kept template found, without reading it again.
+    void Restore(const TemplateCache::Entry& entry)
+    {
+        hasInserts_ = entry.hasInserts;
+        planHolds_ = entry.planHolds;
+        plan_.TakeFrom(entry.kinds);
+    }
+
     bool HasInserts() const { return hasInserts_; }
     // False when a slot would be read as a number and followed as a string.
     bool PlanHolds() const { return planHolds_; }
@@ -140,7 +148,9 @@ DWORD ServeFormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD /*dwMessageId*/
     // cannot be kept is read twice, as below.
     TemplateSurvey survey;
     const TemplateCache::Entry* kept = Templates().Keep(source, ignoreInserts);
-    if (kept)
+    if (kept && kept->surveyed)
+        survey.Restore(*kept);
+    else if (kept)
         Templates().Replay(*kept, survey);
     else if (!ReadTemplate(source, ignoreInserts, survey))
         return Fail(ERROR_INVALID_PARAMETER);

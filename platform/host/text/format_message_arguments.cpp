@@ -56,6 +56,22 @@ bool SlotPlan::Require(unsigned slot, SlotKind kind)
     return kind != SlotKind::Pointer || planned == SlotKind::Pointer;
 }
 
+bool SlotPlan::KeepInto(KeptKinds& kinds) const
+{
+    for (unsigned slot = kKeptSlots + 1; slot < kinds_.size(); ++slot)
+        if (kinds_[slot] != SlotKind::Unknown)
+            return false;
+    for (unsigned slot = 1; slot <= kKeptSlots; ++slot)
+        kinds[slot - 1] = kinds_[slot];
+    return true;
+}
+
+void SlotPlan::TakeFrom(const KeptKinds& kinds)
+{
+    for (unsigned slot = 1; slot <= kKeptSlots; ++slot)
+        kinds_[slot] = kinds[slot - 1];
+}
+
 ArgumentValue VaListArguments::Get(unsigned slot)
 {
     while (readCount_ < slot) {

@@ -54,6 +54,13 @@ public:
 
     SlotKind KindOf(unsigned slot) const { return kinds_[slot]; }
 
+    // The first slots' kinds, for a plan kept beside its template: false when
+    // a later slot is read, which such a copy cannot hold.
+    static constexpr unsigned kKeptSlots = 8;
+    using KeptKinds = std::array<SlotKind, kKeptSlots>;
+    bool KeepInto(KeptKinds& kinds) const;
+    void TakeFrom(const KeptKinds& kinds);
+
 private:
     bool Require(unsigned slot, SlotKind kind);
 

@@ -75,6 +75,16 @@ const TemplateCache::Entry* TemplateCache::Read(std::u16string_view text, bool i
     Entry& entry = entries_[entryCount_++];
     entry = {text.data(), static_cast<uint32_t>(unitsUsed_), static_cast<uint32_t>(text.size()),
              static_cast<uint32_t>(piecesUsed_), static_cast<uint32_t>(collector.Count()), ignoreInserts};
+    // The survey of the inserts a call would make, made once: every insert
+    // is added to the plan, as a call's own survey does.
+    SlotPlan plan;
+    for (size_t k = 0; k < collector.Count(); ++k) {
+        if (const Insert* insert = std::get_if<Insert>(&pieces_[piecesUsed_ + k])) {
+            entry.hasInserts = true;
+            entry.planHolds = plan.Add(*insert) && entry.planHolds;
+        }
+    }
+    entry.surveyed = plan.KeepInto(entry.kinds);
     unitsUsed_ += text.size();
     piecesUsed_ += collector.Count();
     return &entry;

@@ -6,6 +6,7 @@
 // new template is never taken for the old one.
 #pragma once
 
+#include "host/text/format_message_arguments.h"
 #include "host/text/format_message_template.h"
 
 #include <cstddef>
@@ -30,6 +31,13 @@ public:
         uint32_t piecesAt = 0;
         uint32_t pieceCount = 0;
         bool ignoreInserts = false;
+        // What a first reading learns of the inserts, kept so that a call
+        // need not read the pieces for it (when surveyed: the slots read
+        // are among the first few).
+        bool surveyed = false;
+        bool hasInserts = false;
+        bool planHolds = true;
+        SlotPlan::KeptKinds kinds{};
     };
     // Room for the program's report (ten templates, ~250 units, ~30 pieces)
     // twice over, all in one page: a short run touches it once.
