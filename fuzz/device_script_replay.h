@@ -39,11 +39,21 @@ inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
 
     const auto& script = std::get<host::DeviceScript>(parsed);
     int previous = 0;
+    std::size_t typedSoFar = 0;
     for (const host::ScriptEvent& event : script.events) {
         if (event.line <= previous || event.line > lines)
             return "event on line " + std::to_string(event.line) + " after line " + std::to_string(previous) +
                    " of " + std::to_string(lines);
         previous = event.line;
+        if (event.kind == host::ScriptEvent::Kind::Type) {
+            // Each text follows the one before in the typed text, none empty.
+            if (event.textStart != typedSoFar || event.textLength == 0 ||
+                event.textLength > script.typed.size() - event.textStart)
+                return "type event's text at " + std::to_string(event.textStart) + " (+" +
+                       std::to_string(event.textLength) + ") where " + std::to_string(typedSoFar) +
+                       " was next, typed text of " + std::to_string(script.typed.size());
+            typedSoFar += event.textLength;
+        }
         if (event.kind == host::ScriptEvent::Kind::Key) {
             constexpr UINT kKeys[] = {VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN, VK_DELETE};
             if (std::ranges::find(kKeys, event.virtualKey) == std::end(kKeys))
@@ -51,13 +61,16 @@ inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
         }
     }
 
+    if (typedSoFar != script.typed.size())
+        return "the typed text holds " + std::to_string(script.typed.size()) + " units, its events " +
+               std::to_string(typedSoFar);
+
     // The same bytes parse the same way again, from a stream: the parser
     // keeps no state, and reads a stream as it reads bytes held whole.
     std::istringstream again(bytes);
     const auto reparsed = host::ParseDeviceScript(again);
     const auto* second = std::get_if<host::DeviceScript>(&reparsed);
-    if (!second || second->events != script.events || second->startReading != script.startReading ||
-        second->failSoftKeys != script.failSoftKeys || second->failView != script.failView)
+    if (!second || *second != script)
         return "a second parse of the same bytes, from a stream, differs";
     return {};
 }

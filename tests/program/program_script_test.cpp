@@ -1,6 +1,9 @@
 // The whole program, run as a user's device runs it: build/pellworth, mostly
 // in script mode, as separate processes, each test with a runtime folder of
 // its own so that copies of other tests never see each other.
+#include "host/script/device_script.h"
+#include "host/script/script_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -435,6 +438,71 @@ TEST_F(ProgramTest, AScriptPlaysFromAFileAPipeOrAProcessSubstitution)
         const int status = std::system(("bash -c \"" + command + "\" > '" + out + "' 2>&1").c_str());
         EXPECT_EQ(status, 0) << command << ":\n" << ReadFile(out);
         EXPECT_NE(ReadFile(out).find("level : 40%"), std::string::npos) << command << ":\n" << ReadFile(out);
+    }
+}
+
+// The most a script may hold, in the densest lines of each kind, costs the
+// run a few bytes of memory for each of its bytes: its events are small and
+// given their room once. Taken as the copy's peak (VmHWM) once it sleeps at
+// the script's end, beside a one-line script's.
+TEST_F(ProgramTest, TheLargestScriptCostsAFewBytesOfMemoryForEachOfItsBytes)
+{
+#if defined(PELLWORTH_PROGRAM_EMULATED)
+    GTEST_SKIP() << "the peak /proc shows is the emulator's";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine outweigh the script";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow and quarantine outweigh the script";
+#endif
+#endif
+    const std::string end = "sleep 60\n";
+    const auto peakKb = [&](const std::string& what, const std::string& script) -> long {
+        const fs::path file = Copy::ScriptFile(runtime_, "peak", script);
+        auto copy = Copy::Run(runtime_, {"--device-script", file.string()}, "/dev/null", [] {
+            // Its reports are not what is measured.
+            const int nowhere = open("/dev/null", O_WRONLY);
+            if (nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0)
+                _exit(126);
+        });
+        const std::string status = "/proc/" + std::to_string(copy->Pid()) + "/status";
+        bool asleep = false;
+        for (int i = 0; i < 3000 && !asleep && copy->Running(); i++) {
+            asleep = ReadFile("/proc/" + std::to_string(copy->Pid()) + "/wchan").find("poll") != std::string::npos;
+            if (!asleep)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string held = ReadFile(status);
+        copy->Signal(SIGTERM);
+        const Finished run = copy->Wait();
+        EXPECT_TRUE(asleep) << what << ": the copy never reached its sleep: " << run.err;
+        EXPECT_EQ(run.status, 0) << what << ": " << run.err;
+        const std::size_t at = held.find("VmHWM:");
+        return at == std::string::npos ? -1 : std::atol(held.c_str() + at + 6);
+    };
+
+    const long oneLine = peakKb("a one-line script", "show\n" + end);
+    ASSERT_GT(oneLine, 0);
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"show lines", "show\n"},
+        {"wait lines", "wait 1\n"},
+        {"key lines", "key up\n"},
+        {"type lines", "type ab\n"},
+        {"type lines at their longest", "type " + std::string(host::kMaxScriptLineBytes - 5, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        std::string script;
+        while (script.size() + c.line.size() + end.size() <= host::kMaxScriptBytes)
+            script += c.line;
+        script += end;
+        const long extraKb = peakKb(c.what, script) - oneLine;
+        // 24 bytes an event of five-byte lines is five bytes a byte, and
+        // the script's bytes are held while they are read.
+        EXPECT_LE(extraKb, 8 * 1024) << c.what << ": " << extraKb << " KiB more than a one-line script, for "
+                                     << script.size() / 1024 << " KiB of script";
     }
 }
 

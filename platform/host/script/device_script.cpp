@@ -2,6 +2,7 @@
 
 #include "host/text/text_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <string_view>
@@ -175,7 +176,7 @@ std::optional<uint32_t> ParseSleepMilliseconds(std::string_view text)
 
 struct NamedKey {
     std::string_view name;
-    UINT virtualKey;
+    BYTE virtualKey;
 };
 
 constexpr std::array kKeys{
@@ -192,7 +193,13 @@ struct FailSetting {
     std::string_view what;  // softkeys, view, class or window
 };
 
-using ParsedLine = std::variant<ScriptEvent, FailSetting, std::string>;
+// A type line's event, with the text that goes into the script's typed text.
+struct TypedText {
+    ScriptEvent event;
+    std::u16string text;
+};
+
+using ParsedLine = std::variant<ScriptEvent, TypedText, FailSetting, std::string>;
 
 // Parses the arguments of one line after its event word. Each method returns
 // the event or setting, or the message of what is wrong with the line.
@@ -318,9 +325,7 @@ private:
         auto text = Utf8ToUtf16(raw);
         if (!text)
             return Complaint("the text is not valid UTF-8");
-        ScriptEvent event = Event(ScriptEvent::Kind::Type);
-        event.text = std::move(*text);
-        return event;
+        return TypedText{Event(ScriptEvent::Kind::Type), std::move(*text)};
     }
 
     ParsedLine Key()
@@ -368,11 +373,24 @@ bool IsBlank(std::string_view line)
 // device as the program finds it; the rest of the lines are what happens.
 class ScriptBuilder {
 public:
+    // Room for at most `events` events, made once.
+    explicit ScriptBuilder(std::size_t events) { script_.events.reserve(events); }
+
     // Returns the message if the line cannot go where it is.
     std::optional<std::string> Add(ParsedLine parsed)
     {
         if (auto* message = std::get_if<std::string>(&parsed))
             return std::move(*message);
+        if (auto* typed = std::get_if<TypedText>(&parsed)) {
+            // A script run holds at most kMaxScriptBytes; only an endless
+            // stream could type more than 32 bits can place.
+            if (script_.typed.size() + typed->text.size() > UINT32_MAX)
+                return "type: the script types more than " + std::to_string(UINT32_MAX) + " units in all";
+            typed->event.textStart = static_cast<uint32_t>(script_.typed.size());
+            typed->event.textLength = static_cast<uint32_t>(typed->text.size());
+            script_.typed += typed->text;
+            return AddEvent(typed->event);
+        }
         if (const auto* setting = std::get_if<FailSetting>(&parsed)) {
             if (firstEventLine_)
                 return "fail: must come before the first event other than power or fail (line " +
@@ -384,20 +402,24 @@ public:
             fails = true;
             return std::nullopt;
         }
-        auto& event = std::get<ScriptEvent>(parsed);
+        return AddEvent(std::get<ScriptEvent>(parsed));
+    }
+
+    DeviceScript Take() { return std::move(script_); }
+
+private:
+    std::optional<std::string> AddEvent(const ScriptEvent& event)
+    {
         if (!firstEventLine_ && event.kind == ScriptEvent::Kind::Power) {
             script_.startReading = std::pair{event.acLineStatus, event.batteryLifePercent};
             return std::nullopt;
         }
         if (!firstEventLine_)
             firstEventLine_ = event.line;
-        script_.events.push_back(std::move(event));
+        script_.events.push_back(event);
         return std::nullopt;
     }
 
-    DeviceScript Take() { return std::move(script_); }
-
-private:
     DeviceScript script_;
     std::optional<int> firstEventLine_;
 };
@@ -412,18 +434,10 @@ std::optional<std::string> ReaderProblem(ScriptLineReader::Result result)
     }
 }
 
-}  // namespace
-
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes)
-{
-    ByteSpan span(bytes);
-    return ParseDeviceScript(span);
-}
-
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes)
+std::variant<DeviceScript, ScriptError> Parse(ScriptBytes& bytes, std::size_t mostEvents)
 {
     ScriptLineReader reader(bytes);
-    ScriptBuilder builder;
+    ScriptBuilder builder(mostEvents);
     std::string line;
     for (int number = 1;; ++number) {
         const auto result = reader.Next(line);
@@ -445,6 +459,20 @@ std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes)
     }
     return builder.Take();
 }
+
+}  // namespace
+
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes)
+{
+    // An event's line is four bytes or more ("show") and its line end (the
+    // last line may lack one), so there are no more events than that, nor
+    // than lines: room made once, and never more than the script could use.
+    const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    ByteSpan span(bytes);
+    return Parse(span, std::min(lines, (bytes.size() + 1) / 5));
+}
+
+std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes) { return Parse(bytes, 0); }
 
 std::string FormatScriptError(const ScriptError& error)
 {

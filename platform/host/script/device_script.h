@@ -14,16 +14,19 @@
 
 namespace host {
 
+// Kept small: a script of short lines holds some 200,000 of them, and a
+// type line's text is kept apart, in the script's one run of typed text.
 struct ScriptEvent {
-    enum class Kind { Power, Wait, PressLeft, PressRight, Type, Key, Sleep, Show, Close };
-    Kind kind;
-    int line;  // 1-based line number in the file
+    enum class Kind : uint8_t { Power, Wait, PressLeft, PressRight, Type, Key, Sleep, Show, Close };
+    Kind kind = Kind::Show;
     BYTE acLineStatus = 0, batteryLifePercent = 0;  // Power
-    uint32_t minutes = 0;                           // Wait
-    std::u16string text;                            // Type
     // Key: VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_BACK, VK_RETURN or VK_DELETE
-    UINT virtualKey = 0;
+    BYTE virtualKey = 0;
+    int line = 0;          // 1-based line number in the file
+    uint32_t minutes = 0;  // Wait
     uint32_t sleepMs = 0;  // Sleep
+    // Type: where its text stands in DeviceScript::typed (DeviceScript::TextOf)
+    uint32_t textStart = 0, textLength = 0;
 
     bool operator==(const ScriptEvent&) const = default;
 };
@@ -32,6 +35,15 @@ struct DeviceScript {
     std::optional<std::pair<BYTE, BYTE>> startReading;  // the last power line of the prologue, if any
     bool failSoftKeys = false, failView = false, failClass = false, failWindow = false;
     std::vector<ScriptEvent> events;  // everything after the prologue, in order
+    std::u16string typed;             // the type lines' texts, one after another
+
+    // What a type event types.
+    std::u16string_view TextOf(const ScriptEvent& event) const
+    {
+        return std::u16string_view(typed).substr(event.textStart, event.textLength);
+    }
+
+    bool operator==(const DeviceScript&) const = default;
 };
 
 struct ScriptError {

@@ -113,7 +113,7 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
         PressSoftKey(1);
         break;
     case ScriptEvent::Kind::Type:
-        for (char16_t unit : event.text)
+        for (char16_t unit : script_.TextOf(event))
             PostCharacter(unit);
         break;
     case ScriptEvent::Kind::Key:

@@ -24,10 +24,7 @@ bool SameAnswer(const std::variant<DeviceScript, ScriptError>& a, const std::var
         return false;
     if (const auto* error = std::get_if<ScriptError>(&a))
         return *error == std::get<ScriptError>(b);
-    const auto& x = std::get<DeviceScript>(a);
-    const auto& y = std::get<DeviceScript>(b);
-    return x.events == y.events && x.startReading == y.startReading && x.failSoftKeys == y.failSoftKeys &&
-           x.failView == y.failView;
+    return std::get<DeviceScript>(a) == std::get<DeviceScript>(b);
 }
 
 // The bytes parsed as the program parses them, held whole; a stream of the
@@ -84,14 +81,17 @@ ScriptEvent Wait(int line, uint32_t minutes)
     return event;
 }
 
-ScriptEvent Type(int line, std::u16string text)
-{
-    auto event = Event(Kind::Type, line);
-    event.text = std::move(text);
-    return event;
-}
+// An event as a test expects it; a type event's text stands beside it
+// rather than in the script's typed text.
+struct Expected {
+    Expected(ScriptEvent expected, std::u16string typed = {}) : event(expected), text(std::move(typed)) {}
+    ScriptEvent event;
+    std::u16string text;
+};
 
-ScriptEvent Key(int line, UINT virtualKey)
+Expected Type(int line, std::u16string text) { return Expected(Event(Kind::Type, line), std::move(text)); }
+
+ScriptEvent Key(int line, BYTE virtualKey)
 {
     auto event = Event(Kind::Key, line);
     event.virtualKey = virtualKey;
@@ -105,23 +105,28 @@ ScriptEvent Sleep(int line, uint32_t milliseconds)
     return event;
 }
 
-std::string Describe(const ScriptEvent& event)
+std::string Describe(const ScriptEvent& event, std::u16string_view text)
 {
     std::ostringstream out;
     out << "{kind " << static_cast<int>(event.kind) << ", line " << event.line << ", power "
         << int{event.acLineStatus} << "/" << int{event.batteryLifePercent} << ", minutes " << event.minutes
-        << ", text " << testing::PrintToString(event.text) << ", key " << event.virtualKey << ", sleepMs "
-        << event.sleepMs << "}";
+        << ", text " << testing::PrintToString(std::u16string(text)) << ", key " << int{event.virtualKey}
+        << ", sleepMs " << event.sleepMs << "}";
     return out.str();
 }
 
-void ExpectEvents(const DeviceScript& script, const std::vector<ScriptEvent>& expected, const std::string& context)
+void ExpectEvents(const DeviceScript& script, const std::vector<Expected>& expected, const std::string& context)
 {
     ASSERT_EQ(script.events.size(), expected.size()) << context;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(script.events[i], expected[i])
-            << context << "\nevent " << i << ": " << Describe(script.events[i])
-            << "\nexpected: " << Describe(expected[i]);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        // Where a text stands in the typed text is the parser's business.
+        ScriptEvent event = script.events[i];
+        const std::u16string_view text = script.TextOf(event);
+        event.textStart = event.textLength = 0;
+        EXPECT_TRUE(event == expected[i].event && text == expected[i].text)
+            << context << "\nevent " << i << ": " << Describe(event, text)
+            << "\nexpected: " << Describe(expected[i].event, expected[i].text);
+    }
 }
 
 // Each line follows a `show`, so that a power line is an event and not the
@@ -130,7 +135,7 @@ TEST(DeviceScriptTest, EachEventParses)
 {
     const struct {
         std::string line;
-        ScriptEvent event;
+        Expected event;
     } cases[] = {
         {"power 1 100", Power(2, 1, 100)},
         {"power 0 0", Power(2, 0, 0)},
