@@ -126,8 +126,14 @@ void PhonePainter::NoteEdit(Painted& painted, const EditModel& model, bool layou
     // not there draws as an empty one would.
     model.VisibleRows(editRows_);
     const size_t count = std::max(editRows_.size(), painted.shownCount);
-    if (painted.shownRows.size() < editRows_.size())
+    if (painted.shownRows.size() < editRows_.size()) {
+        // Room for a row of the view's width, and marks, from the start: the
+        // rows are written again at every tick and should not grow.
+        const size_t from = painted.shownRows.size();
         painted.shownRows.resize(editRows_.size());
+        for (size_t r = from; r < painted.shownRows.size(); r++)
+            painted.shownRows[r].reserve(2 * static_cast<size_t>(std::max(model.TextWidth(), 1)));
+    }
     for (size_t r = 0; r < count; r++) {
         const bool shown = r < painted.shownCount, there = r < editRows_.size();
         std::u16string_view now = there ? editRows_[r].text : std::u16string_view();
