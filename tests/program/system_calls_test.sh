@@ -4,9 +4,11 @@
 # needs, so that a new call on either path fails here rather than in a
 # benchmark nobody reads.
 #   system_calls_test.sh PROGRAM [EMULATOR...]
-# A tick (the device clock fast, the program in tmux) is its one kernel wait,
-# a look (poll) that the terminal takes output (one stopped with Ctrl-S would
-# hold the write outside the wait) and one write of the changed cells. An
+# A tick (the device clock fast, the program in tmux) is its one kernel wait
+# and one write of the changed cells: nothing looks first whether the
+# terminal takes output (the program itself reads Ctrl-S and holds its
+# drawings, and a write that waits for another reason is ended by a stop
+# signal from the terminal's own thread, which sleeps throughout). An
 # update of a status-bar run into a pipe, on a power-supply folder of two
 # supplies (on tmpfs or a disk, not sysfs), is its wait, the folder listed
 # again (a rewind and two getdents64), each held uevent file checked (fstat)
@@ -81,7 +83,7 @@ done
 tm send-keys -t tick Escape
 sleep 0.5
 tm kill-server 2>/dev/null
-expect "a terminal tick" "$work/tick.trace" "wait write wait"
+expect "a terminal tick" "$work/tick.trace" "write wait"
 
 # Ten status updates on a folder of a battery and a mains supply.
 mkdir -p "$work/supplies/BAT0" "$work/supplies/AC"

@@ -72,7 +72,7 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};
     const size_t count = screen_.InputEnded() ? 1 : 2;
     std::span<const int> fds(count == 2 ? watched : watched + 1, count);
-    std::vector<int> ready = kernel_.Wait(timeout, fds, screen_.OutputWaiting() ? screen_.OutputFd() : -1);
+    std::vector<int> ready = kernel_.Wait(timeout, fds);
 
     keys_.clear();
     const bool inputEnded = screen_.InputEnded();

@@ -1,5 +1,7 @@
 #include "host/terminal/terminal_screen.h"
 
+#include "host/terminal/write_rescue.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -90,6 +92,20 @@ bool Writable(int fd)
     return poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0;
 }
 
+// Ctrl-S and Ctrl-Q, where the terminal stops and starts its output for them
+// (IXON): the program takes them over (see TakeOverFlowControl).
+FlowKeys FlowKeysOf(const termios& modes)
+{
+    FlowKeys keys;
+    if ((modes.c_iflag & IXON) == 0)
+        return keys;
+    keys.on = true;
+    keys.stop = modes.c_cc[VSTOP];
+    keys.start = modes.c_cc[VSTART];
+    keys.anyStarts = (modes.c_iflag & IXANY) != 0;
+    return keys;
+}
+
 }  // namespace
 
 TerminalScreen::TerminalScreen()
@@ -135,6 +151,7 @@ TerminalScreen::TerminalScreen()
     cbreak();
     noecho();
     nonl();
+    TakeOverFlowControl();
     // The keys are read as bytes and decoded here (KeyDecoder), which knows
     // both forms of the cursor keys; curses' keypad mode would switch the
     // terminal's form only at its first read of a key.
@@ -152,11 +169,36 @@ TerminalScreen::TerminalScreen()
         short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
         init_pair(kHighlightPair, COLOR_YELLOW, background);
     }
+    rescue_ = std::make_unique<WriteRescue>(STDOUT_FILENO);
     // Curses takes a screen that has never been left for one not yet in use,
     // and writes out what it has after every cursor move. Left once and taken
     // back, before anything is drawn, it writes each update in one go.
+    WriteRescue::Writing writing(*rescue_);
     endwin();
     refresh();
+}
+
+void TerminalScreen::TakeOverFlowControl()
+{
+    // Where Ctrl-S stops the terminal's output, a drawing written then would
+    // wait outside the kernel wait, deaf to the stop signals; and only a poll
+    // before each write could tell. So the terminal no longer stops for it:
+    // the program reads Ctrl-S and Ctrl-Q as it reads the keys, and holds its
+    // drawings back in between (what the person sees is the same). The
+    // program's own terminal modes, which curses puts back after a Ctrl-Z,
+    // have it so; the shell's have the terminal's own flow control again.
+    termios modes{};
+    if (tcgetattr(STDOUT_FILENO, &modes) != 0)
+        return;
+    flow_ = FlowKeysOf(modes);
+    if (!flow_.on)
+        return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0) {
+        flow_ = FlowKeys{};
+        return;
+    }
+    def_prog_mode();
 }
 
 namespace {
@@ -175,6 +217,7 @@ void ReleaseOutput()
         modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
         tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
     }
+    tcflow(STDOUT_FILENO, TCOON);  // what another process stopped with TCOOFF
     pollfd output{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&output, 1, 100) != 1)
         tcflush(STDOUT_FILENO, TCOFLUSH);
@@ -185,7 +228,10 @@ void ReleaseOutput()
 TerminalScreen::~TerminalScreen()
 {
     ReleaseOutput();
-    screen_.reset();
+    {
+        WriteRescue::Writing writing(*rescue_);
+        screen_.reset();
+    }
     ReleaseSignals();
 }
 
@@ -226,6 +272,9 @@ void TerminalScreen::HandleSignals()
         Suspend();
     else if (continued)
         reset_prog_mode();  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
+    // Whoever comes back to it sees it drawn, held by a Ctrl-S before or not.
+    if (suspend || continued)
+        outputHeld_ = false;
     // A terminal that was given back may have changed meanwhile: its size,
     // and what it shows.
     if (resized || suspend || continued) {
@@ -239,7 +288,10 @@ void TerminalScreen::Suspend()
     // As the shell expects of a program stopped at the terminal: the
     // terminal's own modes and screen back, then stopped by SIGTSTP itself.
     ReleaseOutput();
-    endwin();
+    {
+        WriteRescue::Writing writing(*rescue_);
+        endwin();
+    }
     SetSuspendAction(SIG_DFL);
     sigset_t suspend;
     sigemptyset(&suspend);
@@ -278,7 +330,29 @@ void TerminalScreen::ReadKeys(std::vector<TerminalKey>& keys)
         inputEnded_ = true;  // end of input, or EIO: the terminal hung up
         return;
     }
-    decoder_.Push(std::span<const uint8_t>(bytes, static_cast<size_t>(got)), keys);
+    decoder_.Push(std::span<const uint8_t>(bytes, TakeFlowKeys(bytes, static_cast<size_t>(got))), keys);
+}
+
+size_t TerminalScreen::TakeFlowKeys(uint8_t* bytes, size_t count)
+{
+    if (!flow_.on)
+        return count;
+    // As the terminal took them: the stop and start characters are not
+    // input, and with IXANY any other character starts the output too.
+    size_t kept = 0;
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t byte = bytes[i];
+        if (byte == flow_.stop && byte != _POSIX_VDISABLE) {
+            outputHeld_ = true;
+        } else if (byte == flow_.start && byte != _POSIX_VDISABLE) {
+            outputHeld_ = false;
+        } else {
+            if (flow_.anyStarts)
+                outputHeld_ = false;
+            bytes[kept++] = byte;
+        }
+    }
+    return kept;
 }
 
 TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
@@ -367,16 +441,13 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
     bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
     for (size_t r = 0; !full && r < picture.rows.size(); r++)
         full = picture.rows[r].text.size() != shown_.rows[r].text.size();
-    // Held back, not written, while the terminal takes no output: a write
-    // would wait outside the kernel wait, deaf to the stop signals.
+    // Held back, not written, between Ctrl-S and Ctrl-Q, and drawn as it is
+    // then once the output is started again.
     repaintWaiting_ = repaintWaiting_ || repaint;
-    outputWaiting_ = false;
+    if (outputHeld_)
+        return;
     if (!Changed(picture, full || repaintWaiting_))
         return;
-    if (!Writable(STDOUT_FILENO)) {
-        outputWaiting_ = true;
-        return;
-    }
     full = full || repaintWaiting_;
     repaintWaiting_ = false;
     if (full) {
@@ -428,7 +499,10 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
         leaveok(stdscr, TRUE);
         curs_set(0);
     }
-    refresh();
+    {
+        WriteRescue::Writing writing(*rescue_);
+        refresh();
+    }
     shown_.cursor = picture.cursor;
     resized_ = false;
 }

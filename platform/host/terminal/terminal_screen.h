@@ -14,6 +14,17 @@
 
 namespace host {
 
+class WriteRescue;
+
+// The characters that stop and start the terminal's output, where it does
+// (IXON), and whether any other starts it too (IXANY).
+struct FlowKeys {
+    bool on = false;
+    uint8_t stop = 0;
+    uint8_t start = 0;
+    bool anyStarts = false;
+};
+
 class TerminalError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -56,12 +67,9 @@ public:
 
     // Draws the picture if it differs from what is on the terminal, or
     // everything afresh when `repaint` is set. Clips to the terminal's size.
-    // A terminal that takes no output now (stopped with Ctrl-S, or not read)
-    // is not written to, so that no write ever waits: the drawing is held
-    // back, OutputWaiting says so, and the caller waits for the output to be
-    // writable, with everything else, before it shows again.
+    // Between Ctrl-S and Ctrl-Q nothing is drawn (the keys are still taken):
+    // the next Show after Ctrl-Q draws what has changed meanwhile.
     void Show(const PhonePicture& picture, bool repaint);
-    bool OutputWaiting() const { return outputWaiting_; }
 
 private:
     // Hands the cells [first, last) of a row to curses; blank plain cells
@@ -69,6 +77,10 @@ private:
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
 
     bool Changed(const PhonePicture& picture, bool full) const;
+    void TakeOverFlowControl();
+    // Takes the stop and start characters out of what was read, holding or
+    // starting the output for them; the count of the bytes left.
+    size_t TakeFlowKeys(uint8_t* bytes, size_t count);
     // Lets the terminal's signals through again, as they were before.
     void ReleaseSignals();
     void Suspend();
@@ -84,9 +96,11 @@ private:
     KeyDecoder decoder_{false};
     int signalFd_ = -1;
     sigset_t signalsBefore_{};  // the mask before the screen, to put back
+    std::unique_ptr<WriteRescue> rescue_;
+    FlowKeys flow_;
     bool inputEnded_ = false;
-    bool outputWaiting_ = false;
-    bool repaintWaiting_ = false;  // a repaint asked for while the output waited
+    bool outputHeld_ = false;      // Ctrl-S came, and Ctrl-Q not yet
+    bool repaintWaiting_ = false;  // a repaint asked for while the output was held
     bool unicode_ = false;
     bool colours_ = false;
     PhonePicture shown_;

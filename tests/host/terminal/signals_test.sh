@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The terminal's signals, each case in a shell of its own as a person runs
 # the program: Ctrl-\ and SIGQUIT end it in order, SIGUSR1 refreshes it,
-# Ctrl-Z suspends it and fg brings it back whole, and a stop signal ends it
-# within a second even while its output is stopped with Ctrl-S or it waits
-# for a script typed at the terminal.
+# Ctrl-S holds its drawings until Ctrl-Q, Ctrl-Z suspends it and fg brings it
+# back whole, and a stop signal ends it within a second even while its output
+# is held with Ctrl-S or it waits for a script typed at the terminal.
 #   signals_test.sh PROGRAM
 set -u
 program=$1
@@ -89,6 +89,21 @@ tm send-keys -t flow typed F1
 sleep 0.3
 signal TERM flow
 check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flow ended flow 0
+
+# Ctrl-S and Ctrl-Q are the program's to read (the terminal itself stops
+# nothing), so it keeps taking keys and the stop signals while its drawings
+# are held, and the shell has the terminal's own flow control back after it.
+shell hold; up hold
+tm send-keys -t hold C-s
+tm send-keys -t hold Home typed
+sleep 0.5
+check "Ctrl-S holds the drawings: keys typed then are not shown" hold gone hold "typedthis guess gets"
+tm send-keys -t hold C-q
+check "Ctrl-Q draws what they did meanwhile" hold shows hold "typedthis guess gets"
+tm send-keys -t hold C-s
+key hold Escape
+check "Esc while Ctrl-S holds the output ends it with 0" hold ended hold 0
+check "and the shell's Ctrl-S stops the terminal again" hold grep -qE '(^| )ixon( |$)' "$work/hold.stty"
 
 shell suspend; up suspend
 tm send-keys -t suspend Home typed
