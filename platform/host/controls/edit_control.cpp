@@ -216,15 +216,16 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         Models().Remove(hwnd);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    EditModel* model = ModelOf(hwnd);
+    ModelTable& models = Models();
+    EditModel* model = models.Find(hwnd);
     if (!model)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     const uint64_t before = model->ChangeCount();
-    const uint64_t removals = Models().Removals();
+    const uint64_t removals = models.Removals();
     LRESULT result = Handle(hwnd, *model, message, wParam, lParam);
     // The message may have destroyed the window and its model with it.
-    if (Models().Removals() != removals)
-        model = ModelOf(hwnd);
+    if (models.Removals() != removals)
+        model = models.Find(hwnd);
     if (model && model->ChangeCount() != before)
         InvalidateRect(hwnd, NULL, FALSE);
     return result;
