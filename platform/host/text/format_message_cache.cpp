@@ -54,11 +54,15 @@ TemplateCache& Templates() { return g_templates; }
 
 const TemplateCache::Entry* TemplateCache::Find(std::u16string_view text, bool ignoreInserts) const
 {
-    for (size_t k = 0; k < entryCount_; ++k) {
+    for (size_t n = 0, k = lastFound_ + 1; n < entryCount_; ++n, ++k) {
+        if (k >= entryCount_)
+            k = 0;
         const Entry& entry = entries_[k];
         if (entry.address == text.data() && entry.length == text.size() && entry.ignoreInserts == ignoreInserts &&
-            std::memcmp(units_ + entry.unitsAt, text.data(), text.size() * sizeof(char16_t)) == 0)
+            std::memcmp(units_ + entry.unitsAt, text.data(), text.size() * sizeof(char16_t)) == 0) {
+            lastFound_ = k;
             return &entry;
+        }
     }
     return nullptr;
 }

@@ -53,6 +53,9 @@ private:
     char16_t units_[kUnits] = {};
     Piece pieces_[kPieces];
     size_t entryCount_ = 0;
+    // Where the last template was found: a program formats its templates in
+    // the same order each time, so the next is most often the one after it.
+    mutable size_t lastFound_ = 0;
     size_t unitsUsed_ = 0;
     size_t piecesUsed_ = 0;
 };
