@@ -332,7 +332,7 @@ TEST(DeviceScriptTest, LineLengthIsLimitedWithoutItsLineEnd)
     const std::string tooLong = "the line is longer than 4096 bytes";
     EXPECT_EQ(ParseBad("show\n" + longest + "a\n"), (ScriptError{2, tooLong}));
     EXPECT_EQ(ParseBad("show\n" + longest + "\r\r\n"), (ScriptError{2, tooLong}));
-    EXPECT_EQ(ParseBad("#" + std::string(5000, '#')), (ScriptError{1, tooLong}));
+    EXPECT_EQ(ParseBad(std::string(5001, '#')), (ScriptError{1, tooLong}));
 }
 
 // An endless line with no LF: a parser that read lines whole would never
