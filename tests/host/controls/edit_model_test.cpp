@@ -236,7 +236,7 @@ TEST(EditModelTest, ANewTextLaysOutAsAFreshLayoutWhereverItDiffers)
                 changed[at] = changed[at] == u' ' ? u'x' : u' ';
                 removed.erase(at, 1);
             }
-            inserted.insert(at, u" ");
+            inserted.insert(at, 1, u' ');  // one unit: GCC 12 at -O3 warns (-Wrestrict) on a string literal here
             for (const std::u16string& next : {changed, inserted, removed}) {
                 EditModel model(kReportStyle, width, kRows);
                 model.SetText(text);
