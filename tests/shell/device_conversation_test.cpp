@@ -65,7 +65,7 @@ protected:
     int Run(Steps& steps)
     {
         host::Device().SetEvents(&steps);
-        host::Calls().Clear();
+        host::Calls().Start();
         int exitCode = WinMain(instance_, NULL, nullptr, SW_SHOW);
         host::Device().SetEvents(nullptr);
         return exitCode;
@@ -203,7 +203,7 @@ protected:
         std::vector<host::RecordedCall> recorded;
         Steps steps({[] {},
                      [&] {
-                         host::Calls().Clear();
+                         host::Calls().Start();
                          action();
                      },
                      [&] { recorded = host::Calls().Entries(); }});

@@ -1,11 +1,12 @@
 // The calls the program makes of the device, in order, kept in a fixed ring
-// so that recording stays on in every run at no cost to a tick: no allocation,
-// a few stores a call. Only the program's own calls are kept: a call the
-// device makes while it serves one (a message box creating its window, a
-// window procedure of the device's own controls) is not. Messages the device
-// delivers to the program's window procedures are kept too, in their place.
-// Tests read the ring to hold the program's conversation with the device to
-// the one expected.
+// at no cost to a tick: no allocation, a few stores a call. Only the
+// program's own calls are kept: a call the device makes while it serves one
+// (a message box creating its window, a window procedure of the device's own
+// controls) is not. Messages the device delivers to the program's window
+// procedures are kept too, in their place. Tests read the ring to hold the
+// program's conversation with the device to the one expected; the ring keeps
+// calls only once a reader has started it, so a run of the program, which has
+// no reader, touches none of its memory.
 #pragma once
 
 #include <cstddef>
@@ -76,37 +77,37 @@ class CallRecord {
 public:
     static constexpr size_t kCapacity = 512;
 
-    // Starts an entry; null when the call is not the program's (the device is
-    // serving another call) and so not kept.
+    // The ring and its texts: ~290 KB of zeros until calls are kept.
+    struct Store;
+    constexpr explicit CallRecord(Store& store) : store_(store) {}
+    CallRecord(const CallRecord&) = delete;
+    CallRecord& operator=(const CallRecord&) = delete;
+
+    // Starts an entry; null when the record is not started or the call is
+    // not the program's (the device is serving another call), and so not kept.
     StoredCall* Begin(const char* function, bool message);
     // Copies a text argument (up to kTextUnits units) into the text store.
     void KeepText(StoredCall& entry, size_t index, const char16_t* text);
     void SetResult(uint64_t sequence, int64_t result);
-    void Clear();
+    // Keeps the calls made from now on, forgetting any kept before.
+    void Start();
+    // Keeps no more calls; those kept stay readable.
+    void Stop();
 
     // The entries kept, oldest first (tests only: this allocates).
     std::vector<RecordedCall> Entries() const;
-    // Entries made since the last Clear that the ring no longer holds.
+    // Entries made since the last Start that the ring no longer holds.
     uint64_t Dropped() const;
 
     // How deep the device is in its own calls; 0 while the program's code runs.
     int depth = 0;
 
 private:
+    Store& store_;
+    bool keeping_ = false;
     uint64_t next_ = 0;
-    uint64_t clearedAt_ = 0;
+    uint64_t startedAt_ = 0;
     size_t textNext_ = 0;
-
-    // Texts are written one after another, back to the start where the next
-    // might not fit. Room for every text of a whole turn of the ring (and the
-    // one piece lost at that turn's wrap), so a text lives as long as its entry.
-    static constexpr size_t kTextStore = kCapacity * RecordedCall::kTexts * RecordedCall::kTextUnits + RecordedCall::kTextUnits;
-
-    // The counters above and the ring's first entries share the first page,
-    // and the texts start a page of their own (the ring is a whole number of
-    // pages): a short run touches as few pages as its calls fill.
-    StoredCall ring_[kCapacity];
-    char16_t texts_[kTextStore] = {};
 };
 
 CallRecord& Calls();

@@ -27,7 +27,7 @@ TEST(CallRecordTest, KeepsTheNewestCallsInOrderAndOnlyThoseTheProgramMade)
         uint64_t dropped;
     } cases[] = {{0, 0, 0}, {3, 3, 0}, {512, 512, 0}, {700, 512, 188}, {2000, 512, 1488}};  // the last past the end of the text store
     for (const Case& c : cases) {
-        calls.Clear();
+        calls.Start();
         for (int i = 0; i < c.made; ++i)
             Outer(i, i % 2 ? u"short" : longText.c_str());
         const auto entries = calls.Entries();
@@ -47,7 +47,27 @@ TEST(CallRecordTest, KeepsTheNewestCallsInOrderAndOnlyThoseTheProgramMade)
             EXPECT_EQ(entry.result, n * 2);
         }
     }
-    calls.Clear();
+    calls.Stop();
+}
+
+TEST(CallRecordTest, KeepsCallsOnlyWhileStarted)
+{
+    host::CallRecord& calls = host::Calls();
+    calls.Start();
+    Outer(1, u"kept");
+    calls.Stop();
+    Outer(2, u"made while stopped");
+    auto entries = calls.Entries();
+    ASSERT_EQ(entries.size(), 1u) << "the calls kept stay readable after a stop, and none is added";
+    EXPECT_EQ(entries[0].arguments[0].value, 1);
+
+    calls.Start();
+    Outer(3, u"kept again");
+    calls.Stop();
+    entries = calls.Entries();
+    ASSERT_EQ(entries.size(), 1u) << "a start forgets what was kept before";
+    EXPECT_EQ(entries[0].arguments[0].value, 3);
+    EXPECT_EQ(calls.Dropped(), 0u);
 }
 
 }  // namespace
