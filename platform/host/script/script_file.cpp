@@ -42,26 +42,33 @@ std::variant<std::string, ScriptFileError, ScriptFileStopped> ReadScriptFile(con
     if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
         return Failure(path, EISDIR);
 
-    // A regular file's size is known: read into room made once.
+    // Read straight into the text. A regular file whose size is known gets
+    // room for it whole and a byte more, so that its one read comes back
+    // short, which for such a file means its end: no read more to find it.
+    // Anything else (a pipe, a terminal, a file that says it is empty, as
+    // /proc's do) is read until a read finds nothing, in room that doubles.
+    const bool sized = S_ISREG(status.st_mode) && status.st_size > 0;
     std::string text;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
-        text.reserve(std::min<size_t>(static_cast<size_t>(status.st_size), kMaxScriptBytes + 1));
-    char chunk[65536];
+    text.resize(sized ? std::min<size_t>(static_cast<size_t>(status.st_size), kMaxScriptBytes) + 1 : 4096);
+    size_t have = 0;
     for (;;) {
         if (!WaitReadyOrStopped(fd, POLLIN))
             return ScriptFileStopped{};
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        const ssize_t got = read(fd, text.data() + have, text.size() - have);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0)
             return Failure(path, errno);
-        if (got == 0)
-            break;
-        if (text.size() + static_cast<size_t>(got) > kMaxScriptBytes)
+        have += static_cast<size_t>(got);
+        if (have > kMaxScriptBytes)
             return ScriptFileError{"the device script " + Name(path) + " holds more than " +
                                    std::to_string(kMaxScriptBytes) + " bytes (1 MiB), the most a script may hold"};
-        text.append(chunk, static_cast<size_t>(got));
+        if (got == 0 || (sized && have < text.size()))
+            break;
+        if (have == text.size())
+            text.resize(std::min(text.size() * 2, kMaxScriptBytes + 1));
     }
+    text.resize(have);
     if (std::string_view(text).starts_with(kByteOrderMark))
         text.erase(0, kByteOrderMark.size());
     return text;
