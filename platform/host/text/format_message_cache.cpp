@@ -6,10 +6,11 @@
 namespace host::message {
 
 namespace {
-// Zeros before any call: in .bss, no start-up work; page-aligned and a page
-// long, so using it costs one page fault.
-static_assert(sizeof(TemplateCache) <= 4096);
-alignas(4096) constinit TemplateCache g_templates;
+// Zeros before any call: in .bss, no start-up work; the store page-aligned
+// and a page long, so using it costs one page fault.
+static_assert(sizeof(TemplateCache::Store) <= 4096);
+alignas(4096) constinit TemplateCache::Store g_templateStore;
+constinit TemplateCache g_templates(g_templateStore);
 
 // Collects a template's pieces into the cache's storage, each text piece
 // moved to the cache's copy of the template (or kept where it is, for the
@@ -57,9 +58,9 @@ const TemplateCache::Entry* TemplateCache::Find(std::u16string_view text, bool i
     for (size_t n = 0, k = lastFound_ + 1; n < entryCount_; ++n, ++k) {
         if (k >= entryCount_)
             k = 0;
-        const Entry& entry = entries_[k];
+        const Entry& entry = store_.entries[k];
         if (entry.address == text.data() && entry.length == text.size() && entry.ignoreInserts == ignoreInserts &&
-            std::memcmp(units_ + entry.unitsAt, text.data(), text.size() * sizeof(char16_t)) == 0) {
+            std::memcmp(store_.units + entry.unitsAt, text.data(), text.size() * sizeof(char16_t)) == 0) {
             lastFound_ = k;
             return &entry;
         }
@@ -71,19 +72,19 @@ const TemplateCache::Entry* TemplateCache::Read(std::u16string_view text, bool i
 {
     if (entryCount_ == kEntries || text.size() > kUnits - unitsUsed_)
         return nullptr;
-    char16_t* copy = units_ + unitsUsed_;
+    char16_t* copy = store_.units + unitsUsed_;
     std::copy(text.begin(), text.end(), copy);
-    PieceCollector collector(text, copy, pieces_ + piecesUsed_, kPieces - piecesUsed_);
+    PieceCollector collector(text, copy, store_.pieces + piecesUsed_, kPieces - piecesUsed_);
     if (!ReadTemplate(text, ignoreInserts, collector) || collector.Overflowed())
         return nullptr;
-    Entry& entry = entries_[entryCount_++];
+    Entry& entry = store_.entries[entryCount_++];
     entry = {text.data(), static_cast<uint32_t>(unitsUsed_), static_cast<uint32_t>(text.size()),
              static_cast<uint32_t>(piecesUsed_), static_cast<uint32_t>(collector.Count()), ignoreInserts};
     // The survey of the inserts a call would make, made once: every insert
     // is added to the plan, as a call's own survey does.
     SlotPlan plan;
     for (size_t k = 0; k < collector.Count(); ++k) {
-        if (const Insert* insert = std::get_if<Insert>(&pieces_[piecesUsed_ + k])) {
+        if (const Insert* insert = std::get_if<Insert>(&store_.pieces[piecesUsed_ + k])) {
             entry.hasInserts = true;
             entry.planHolds = plan.Add(*insert) && entry.planHolds;
         }
@@ -103,7 +104,7 @@ const TemplateCache::Entry* TemplateCache::Keep(std::u16string_view text, bool i
 void TemplateCache::Replay(const Entry& entry, PieceSink& sink) const
 {
     for (size_t k = 0; k < entry.pieceCount; ++k)
-        if (!sink.Take(pieces_[entry.piecesAt + k]))
+        if (!sink.Take(store_.pieces[entry.piecesAt + k]))
             return;
 }
 

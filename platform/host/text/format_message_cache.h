@@ -45,13 +45,24 @@ public:
     static constexpr size_t kUnits = 512;
     static constexpr size_t kPieces = 48;
 
+    struct Store {
+        Entry entries[kEntries];
+        char16_t units[kUnits] = {};
+        Piece pieces[kPieces];
+    };
+
+    constexpr explicit TemplateCache(Store& store) : store_(store) {}
+    TemplateCache(const TemplateCache&) = delete;
+    TemplateCache& operator=(const TemplateCache&) = delete;
+
 private:
     const Entry* Find(std::u16string_view text, bool ignoreInserts) const;
     const Entry* Read(std::u16string_view text, bool ignoreInserts);
 
-    Entry entries_[kEntries];
-    char16_t units_[kUnits] = {};
-    Piece pieces_[kPieces];
+    // The counts, read by every look-up, are kept apart from the store, so
+    // that the store's page is first touched by a write (one page fault), not
+    // by a read of zeros that a write then faults again.
+    Store& store_;
     size_t entryCount_ = 0;
     // Where the last template was found: a program formats its templates in
     // the same order each time, so the next is most often the one after it.
