@@ -90,7 +90,9 @@ public:
 
 private:
     static constexpr int kProtection = PROT_READ | PROT_WRITE;
-    static constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+    // Populated by the call that maps it: the copy is written at once, and a
+    // page the kernel hands over here costs less than one that faults in.
+    static constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
 
     IntAddressableMemory(void* address, std::size_t size) : address_(address), size_(size) {}
 
@@ -214,7 +216,9 @@ private:
 };
 
 // One copy a module, made on the first call for it; modules live for the
-// process, and so do their copies, since the program keeps the pointers.
+// process, and so do their copies, since the program keeps the pointers: to
+// the process's very end, never destroyed (the kernel takes the memory back
+// at its exit, with no unmapping of its own).
 class StringTableCache {
 public:
     const StringTables* For(HINSTANCE instance)
@@ -236,7 +240,7 @@ private:
 
 StringTableCache& Cache()
 {
-    static StringTableCache cache;
+    static StringTableCache& cache = *new StringTableCache;
     return cache;
 }
 
