@@ -36,6 +36,10 @@ void BM_AppendToView(benchmark::State& state)
         // stays at its size.
         if (appended == kAppendsPerFill) {
             SetWindowTextW(g_reportView, fill.c_str());
+            // A new text waits to be laid out until something asks for its
+            // lines, and so would the pieces put after it: asked now, the
+            // view is laid out and each piece is laid out as it comes.
+            SendMessageW(g_reportView, EM_GETLINECOUNT, 0, 0);
             appended = 0;
         }
         const auto start = std::chrono::steady_clock::now();
