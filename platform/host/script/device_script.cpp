@@ -384,7 +384,7 @@ public:
         if (auto* typed = std::get_if<TypedText>(&parsed)) {
             // A script run holds at most kMaxScriptBytes; only an endless
             // stream could type more than 32 bits can place.
-            if (script_.typed.size() + typed->text.size() > UINT32_MAX)
+            if (uint64_t{script_.typed.size()} + typed->text.size() > UINT32_MAX)
                 return "type: the script types more than " + std::to_string(UINT32_MAX) + " units in all";
             typed->event.textStart = static_cast<uint32_t>(script_.typed.size());
             typed->event.textLength = static_cast<uint32_t>(typed->text.size());
