@@ -73,7 +73,9 @@ private:
 };
 
 // Where the inserts' values come from; nothing when the template has none.
-// Held in place: a call makes no allocation of its own.
+// Held in place: a call makes no allocation of its own. The readers are
+// plain members, not optionals: an optional of the va_list reader was
+// cleared whole (1.7 KB) at every call, its slots included.
 class InsertValues {
 public:
     // False when they cannot be read as the template asks: there are none,
@@ -83,20 +85,22 @@ public:
         if (arguments == nullptr)
             return false;
         if ((flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0) {
-            source_ = &array_.emplace(reinterpret_cast<const DWORD_PTR*>(arguments));
+            array_ = ArrayArguments(reinterpret_cast<const DWORD_PTR*>(arguments));
+            source_ = &array_;
             return true;
         }
         if (!survey.PlanHolds())
             return false;
-        source_ = &list_.emplace(arguments, survey.Plan());
+        list_.Start(arguments, survey.Plan());
+        source_ = &list_;
         return true;
     }
 
     ArgumentSource* Source() const { return source_; }
 
 private:
-    std::optional<ArrayArguments> array_;
-    std::optional<VaListArguments> list_;
+    ArrayArguments array_{nullptr};
+    VaListArguments list_;
     ArgumentSource* source_ = nullptr;
 };
 

@@ -75,7 +75,7 @@ void SlotPlan::TakeFrom(const KeptKinds& kinds)
 ArgumentValue VaListArguments::Get(unsigned slot)
 {
     while (readCount_ < slot) {
-        const ArgumentValue value = ReadNext(plan_.KindOf(readCount_ + 1));
+        const ArgumentValue value = ReadNext(plan_->KindOf(readCount_ + 1));
         read_[readCount_] = ReadValue{value.number, value.pointer};
         ++readCount_;
     }

@@ -74,7 +74,15 @@ private:
 // there are at most kLastSlot of them. The plan must outlive the reader.
 class VaListArguments final : public ArgumentSource {
 public:
-    VaListArguments(va_list* list, const SlotPlan& plan) : list_(list), plan_(plan) {}
+    VaListArguments() = default;
+    VaListArguments(va_list* list, const SlotPlan& plan) { Start(list, plan); }
+    // Begins reading `list` as `plan` says, from its first slot.
+    void Start(va_list* list, const SlotPlan& plan)
+    {
+        list_ = list;
+        plan_ = &plan;
+        readCount_ = 0;
+    }
     ArgumentValue Get(unsigned slot) override;
 
 private:
@@ -87,8 +95,8 @@ private:
 
     ArgumentValue ReadNext(SlotKind kind);
 
-    va_list* list_;
-    const SlotPlan& plan_;
+    va_list* list_ = nullptr;
+    const SlotPlan* plan_ = nullptr;
     std::array<ReadValue, kLastSlot> read_;
     unsigned readCount_ = 0;
 };
