@@ -422,20 +422,6 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
-bool TerminalScreen::Changed(const PhonePicture& picture, bool full) const
-{
-    if (full || picture.cursor != shown_.cursor)
-        return true;
-    const size_t lines = static_cast<size_t>(std::max(LINES, 0));
-    for (size_t r = 0; r < picture.rows.size(); r++) {
-        const PictureRow& row = picture.rows[r];
-        const PictureRow& shown = shown_.rows[r];
-        if (r < lines ? row.marks != shown.marks || !SameCells(row, shown) : !(row == shown))
-            return true;
-    }
-    return false;
-}
-
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
 {
     bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
@@ -445,8 +431,6 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
     // then once the output is started again.
     repaintWaiting_ = repaintWaiting_ || repaint;
     if (outputHeld_)
-        return;
-    if (!Changed(picture, full || repaintWaiting_))
         return;
     full = full || repaintWaiting_;
     repaintWaiting_ = false;

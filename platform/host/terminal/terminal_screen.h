@@ -76,7 +76,6 @@ private:
     // too when `blanksDrawn`, else they are left as the row was cleared.
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
 
-    bool Changed(const PhonePicture& picture, bool full) const;
     void TakeOverFlowControl();
     // Takes the stop and start characters out of what was read, holding or
     // starting the output for them; the count of the bytes left.
