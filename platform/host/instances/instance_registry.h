@@ -180,6 +180,10 @@ private:
     void ForEachCandidate(Visit visit) const;
     Fd HeldFile(const std::string& fileName) const;
     void RemoveIfUnreachable(const std::string& channelFileName) const;
+    // One request and its answer, by `deadline`; `refused` is set when the
+    // copy answered "not brought forward".
+    HandOver AskOnce(const RemoteWindow& window, Bring bring, std::chrono::steady_clock::time_point deadline,
+                     bool& refused) const;
     std::string SocketPath(std::string_view fileName) const;
 
     std::filesystem::path folder_;

@@ -105,10 +105,26 @@ void InstanceRegistry::RemoveIfUnreachable(const std::string& channelFileName) c
 InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window, Bring bring,
                                                                std::chrono::milliseconds patience) const
 {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool refused = false;
+    HandOver outcome = AskOnce(window, bring, deadline, refused);
+    // A copy of an earlier build, still running after an upgrade, reads the
+    // pop-up's bit as part of the handle, knows no such window and says no.
+    // Asked again for the window alone it hands over as it always did,
+    // rather than this start running as a second copy beside it.
+    if (refused && bring == Bring::LastActivePopup)
+        outcome = AskOnce(window, Bring::Window, deadline, refused);
+    return outcome;
+}
+
+InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window, Bring bring,
+                                                     std::chrono::steady_clock::time_point deadline,
+                                                     bool& refused) const
+{
     HandOver outcome;
+    refused = false;
     if (!problem_.empty() || window.pid <= 0 || window.copyToken == 0)
         return outcome;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
     std::string channelFileName = Format(FileName{window.pid, window.copyToken, 0, FileKind::Channel});
     struct stat status {};
     if (fstatat(directory_.Get(), channelFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -127,7 +143,8 @@ InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindo
 
     // A stopped copy's queue (ten datagrams by default) fills: wait for room
     // within the patience, rather than lose the request or wait for ever.
-    const auto millis = std::max<long long>(1, patience.count());
+    const auto millis = std::max<long long>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     const timeval sendLimit{static_cast<time_t>(millis / 1000), static_cast<suseconds_t>((millis % 1000) * 1000)};
     setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     std::string request = EncodeRequest(RequestRecord{window.handle, bring == Bring::LastActivePopup});
@@ -175,6 +192,7 @@ InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindo
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         outcome.result = got == 1 && word == 'Y' ? HandOver::Result::Answered : HandOver::Result::Gone;
+        refused = got == 1 && word == 'N';
         return outcome;
     }
 }

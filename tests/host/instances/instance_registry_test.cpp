@@ -532,6 +532,46 @@ TEST_F(InstanceRegistryTest, ActivationRequestWakesThePublishingCopy)
     ExpectActivationReachesTheCopy(folder_);
 }
 
+// A copy of an earlier build, still running after an upgrade, read a request's
+// handle whole: with the pop-up's bit set it knew no such window and said no.
+// A start asking for the pop-up must then ask for the window alone, and hand
+// over, rather than run as a second copy beside it.
+TEST_F(InstanceRegistryTest, AnOlderCopyThatRefusesThePopUpIsAskedForItsWindowAlone)
+{
+    ChildProcess copy([this](Link& link) {
+        InstanceRegistry registry(folder_);
+        if (!registry.Publish(kMainWindow, kClass, kTitle)) {
+            link.Send("failed: " + registry.Problem());
+            return 1;
+        }
+        link.Send("ready");
+        pollfd request{registry.RequestFd(), POLLIN, 0};
+        std::string heard = "asked for";
+        for (int answered = 0; answered < 2;) {
+            if (poll(&request, 1, kReplyTimeoutMs) != 1) {
+                link.Send(heard + ", then nothing more");
+                return 1;
+            }
+            for (InstanceRegistry::ActivationRequest& asking : registry.TakeActivationRequests()) {
+                const bool popup = asking.What() == InstanceRegistry::Bring::LastActivePopup;
+                asking.Answer(!popup);
+                heard.append(popup ? " the pop-up (refused)" : " the window (brought forward)");
+                ++answered;
+            }
+        }
+        link.Send(heard);
+        link.Receive(-1);
+        return 0;
+    });
+    ASSERT_EQ(copy.Talk().Receive().value_or("(no reply)"), "ready");
+    InstanceRegistry finder(folder_);
+    std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::Bring::LastActivePopup));
+    EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"),
+              "asked for the pop-up (refused) the window (brought forward)");
+}
+
 // Socket addresses hold about a hundred bytes; a deep folder works all the same.
 TEST_F(InstanceRegistryTest, ActivationWorksInAFolderWithALongPath)
 {
