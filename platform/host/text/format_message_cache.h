@@ -9,6 +9,7 @@
 #include "host/text/format_message_arguments.h"
 #include "host/text/format_message_template.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -46,7 +47,17 @@ public:
     static constexpr size_t kPieces = 48;
 
     struct Store {
-        Entry entries[kEntries];
+        // All zeros, so that the store is in .bss and costs a run nothing
+        // until it is written (an entry is looked at only once a reading has
+        // written it whole).
+        static constexpr std::array<Entry, kEntries> NoEntries()
+        {
+            std::array<Entry, kEntries> none{};
+            for (Entry& entry : none)
+                entry.planHolds = false;
+            return none;
+        }
+        std::array<Entry, kEntries> entries = NoEntries();
         char16_t units[kUnits] = {};
         Piece pieces[kPieces];
     };
