@@ -8,9 +8,9 @@
 #include "host/windows/kernel_wait.h"
 #include "host/windows/window_manager.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace host {
@@ -20,12 +20,17 @@ void PrepareProcess()
     HoldStopSignals();
     HoldRefreshSignal();
     std::signal(SIGPIPE, SIG_IGN);
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+    // The three standard descriptors looked at in one call: poll marks one
+    // that is not open (POLLNVAL), and waits for nothing with a timeout of 0.
+    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (poll(standard, 3, 0) < 0)
+        return;
+    for (const pollfd& fd : standard) {
+        if (!(fd.revents & POLLNVAL))
             continue;
         // The lowest free number: this one, as the lower ones are open.
         int opened = open("/dev/null", O_RDONLY);
-        if (opened >= 0 && opened != fd)
+        if (opened >= 0 && opened != fd.fd)
             close(opened);
     }
 }
