@@ -10,7 +10,6 @@
 #include "host/script/script_file.h"
 #include "host/script/script_player.h"
 
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,13 +107,8 @@ int Play(const Program& program, const DeviceOptions& options, DeviceScript scri
 int RunScript(const Program& program, const DeviceOptions& options)
 {
     // SIGUSR1, held since the start, is Refresh where a person sees the
-    // window; a script plays alone, so here it means nothing at all.
-    std::signal(SIGUSR1, SIG_IGN);
-    sigset_t refresh;
-    sigemptyset(&refresh);
-    sigaddset(&refresh, SIGUSR1);
-    sigprocmask(SIG_UNBLOCK, &refresh, nullptr);
-
+    // window; a script plays alone, so here it means nothing at all: it stays
+    // held, and one that comes is never taken in.
     auto loaded = LoadScript(*options.scriptPath);
     if (auto* status = std::get_if<int>(&loaded))
         return *status;
