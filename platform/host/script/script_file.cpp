@@ -52,7 +52,9 @@ std::variant<std::string, ScriptFileError, ScriptFileStopped> ReadScriptFile(con
     text.resize(sized ? std::min<size_t>(static_cast<size_t>(status.st_size), kMaxScriptBytes) + 1 : 4096);
     size_t have = 0;
     for (;;) {
-        if (!WaitReadyOrStopped(fd, POLLIN))
+        // A regular file is always ready (and a poll would say so at once, a
+        // stop or not): only what can make a read wait is waited on first.
+        if (!S_ISREG(status.st_mode) && !WaitReadyOrStopped(fd, POLLIN))
             return ScriptFileStopped{};
         const ssize_t got = read(fd, text.data() + have, text.size() - have);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
