@@ -17,10 +17,30 @@ sigset_t StopSignals()
     return set;
 }
 
+namespace {
+// Set once the process holds them for its whole life.
+bool g_heldForLife = false;
+}  // namespace
+
 void HoldStopSignals()
 {
     sigset_t set = StopSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
+    g_heldForLife = true;
+}
+
+bool StopSignalsHeldForLife() { return g_heldForLife; }
+
+bool StopSignalPending()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return true;  // cannot tell: the caller looks the long way
+    const sigset_t stops = StopSignals();
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&stops, signal) == 1 && sigismember(&pending, signal) == 1)
+            return true;
+    return false;
 }
 
 int StopSignalFd()

@@ -16,6 +16,13 @@ sigset_t StopSignals();
 // signal that comes before anything waits for them is kept for that wait
 // instead of killing the process.
 void HoldStopSignals();
+// Whether HoldStopSignals was called: then nothing need hold them again, or
+// put back a mask without them.
+bool StopSignalsHeldForLife();
+
+// Whether a stop signal is pending, asked of the kernel without the
+// descriptor below (true too when the kernel cannot tell).
+bool StopSignalPending();
 
 // Readable while a stop signal is pending; made at the first call and kept
 // for the life of the process. Only the kernel wait reads it; everyone else

@@ -49,9 +49,13 @@ void HoldRefreshSignal()
 
 KernelWait::KernelWait()
 {
-    sigset_t set = StopSignals();
-    sigprocmask(SIG_BLOCK, &set, &previousMask_);
-    signalFd_ = StopSignalFd();
+    // A run holds them from its start to its end, and then there is no mask
+    // to change, or to put back.
+    restoreMask_ = !StopSignalsHeldForLife();
+    if (restoreMask_) {
+        sigset_t set = StopSignals();
+        sigprocmask(SIG_BLOCK, &set, &previousMask_);
+    }
 }
 
 KernelWait::~KernelWait()
@@ -60,7 +64,8 @@ KernelWait::~KernelWait()
         close(refreshFd_);
     // Where the signals were held before, they stay held: one that comes
     // after the program has ended must not turn its exit code into a kill.
-    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    if (restoreMask_)
+        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 void KernelWait::TakeRefreshSignal(std::function<void()> refresh)
@@ -92,6 +97,19 @@ void KernelWait::HandleSignals()
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched,
                                   int writable)
 {
+    // Waiting is the end of any start: the next copy may now look.
+    EndStart();
+    // A look that cannot wait, at nothing but the stop signals (a script's
+    // virtual clock between its events), asks which signals are pending; the
+    // descriptor for them is made only once a wait needs it, or one is there
+    // to take in, so that a short run makes none.
+    const int timeoutMs = TimeoutMs(timeout);
+    if (timeoutMs == 0 && watched.empty() && writable < 0 && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
+        !StopSignalPending())
+        return {};
+    if (signalFd_ < 0)
+        signalFd_ = StopSignalFd();
+
     // The descriptors polled: held in place for the few a caller watches (the
     // terminal), so a wait that ends in its timeout allocates nothing. A
     // descriptor of -1 is passed over by poll.
@@ -110,10 +128,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     for (size_t i = 0; i < watched.size(); i++)
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
-    // Waiting is the end of any start: the next copy may now look.
-    EndStart();
     std::vector<int> ready;
-    int count = poll(fds.data(), fds.size(), TimeoutMs(timeout));
+    int count = poll(fds.data(), fds.size(), timeoutMs);
     if (count <= 0)
         return ready;  // the timeout, or an interruption: the caller looks again
     if (fds[0].revents & POLLIN)

@@ -22,7 +22,8 @@ public:
     // asks the main window to close. One that came while they were held
     // (HoldStopSignals) is taken in at the first wait.
     KernelWait();
-    // Puts back the signal mask that was there before.
+    // Puts back the signal mask that was there before (unless the process
+    // holds the stop signals for its life, when the mask never changed).
     ~KernelWait();
     KernelWait(const KernelWait&) = delete;
     KernelWait& operator=(const KernelWait&) = delete;
@@ -51,6 +52,7 @@ private:
     int refreshFd_ = -1;
     std::function<void()> refresh_;
     sigset_t previousMask_{};
+    bool restoreMask_ = false;
 };
 
 // Holds SIGUSR1 back from its default action (ending the process) from now
