@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The system calls of the program's hot paths, counted with strace: ten
-# terminal ticks and ten status updates, each allowed exactly the calls it
-# needs, so that a new call on either path fails here rather than in a
-# benchmark nobody reads.
+# terminal ticks, ten status updates and a whole short script run, each
+# allowed exactly the calls it needs, so that a new call on any of them fails
+# here rather than in a benchmark nobody reads.
 #   system_calls_test.sh PROGRAM [EMULATOR...]
 # A tick (the device clock fast, the program in tmux) is its one kernel wait
 # and one write of the changed cells: nothing looks first whether the
@@ -13,7 +13,13 @@
 # supplies (on tmpfs or a disk, not sysfs), is its wait, the folder listed
 # again (a rewind and two getdents64), each held uevent file checked (fstat)
 # and read again (pread64), and the line written, asking the pipe to take only
-# what fits (pwritev2, RWF_NOWAIT) rather than looking for room first.
+# what fits (pwritev2, RWF_NOWAIT) rather than looking for room first. A
+# script run into a pipe ("power 0 40", "show", "close"), from the program's
+# first call to its exit: the stop signals and SIGUSR1 held, SIGPIPE ignored,
+# the standard descriptors looked at (one poll), the script read (open, fstat,
+# one read, close), the string tables' low copy placed (mmap, mprotect), a
+# look for a stop between events (sigpending, no descriptor made for them),
+# the output's kind (fstat), the report written, one more look, the exit.
 set -uo pipefail
 program=$1
 shift
@@ -103,5 +109,37 @@ kill -TERM "$status_pid"
 wait
 status_pid=
 expect "a status update" "$work/status.trace" "lseek getdents64 getdents64 fstat pread fstat pread write wait"
+
+# A whole script run. A sanitizer's run-time makes calls of its own (memory
+# mapped as it is needed, the leak check at the exit): not counted there.
+# (grep reads all of nm's output: with -q it would stop early, nm would meet
+# a closed pipe, and pipefail would take that for no match.)
+if nm "$program" 2>/dev/null | grep ' __asan_init$' >/dev/null; then
+  echo "ok: a whole script run: not counted in a sanitizer build"
+else
+  printf 'power 0 40\nshow\nclose\n' >"$work/run.script"
+  XDG_RUNTIME_DIR="$work/runtime" strace -o "$work/run.trace" "$program" --device-script "$work/run.script" \
+    2>"$work/run.err" </dev/null | cat >/dev/null
+  seen=$(awk '
+    /^[a-z_0-9]+\(/ || /^exit_group/ {
+      name = $0; sub(/\(.*/, "", name)
+      if (name == "rt_sigprocmask") started = 1
+      if (!started) next
+      if (name ~ /^(newfstatat|fstat|fstat64|statx)$/) name = "fstat"
+      if (name ~ /^(ppoll|poll)$/) name = "poll"
+      if (name ~ /^(pwritev2|writev)$/) name = "write"
+      if (name ~ /^(open|openat)$/) name = "open"
+      line = line (line == "" ? "" : " ") name
+    }
+    END { print line }' "$work/run.trace")
+  calls="rt_sigprocmask rt_sigprocmask rt_sigaction poll open fstat read close mmap mprotect rt_sigpending fstat write rt_sigpending exit_group"
+  if [ "$seen" = "$calls" ]; then
+    echo "ok: a whole script run: \"$calls\""
+  else
+    echo "FAIL: a whole script run should be \"$calls\"; it was:"
+    echo "    $seen"
+    failed=$((failed + 1))
+  fi
+fi
 
 [ "$failed" -eq 0 ] || exit 1
