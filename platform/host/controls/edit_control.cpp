@@ -226,8 +226,14 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     // The message may have destroyed the window and its model with it.
     if (models.Removals() != removals)
         model = models.Find(hwnd);
-    if (model && model->ChangeCount() != before)
-        InvalidateRect(hwnd, NULL, FALSE);
+    // A window already waiting to be painted gains nothing from being
+    // invalidated again (a report written piece by piece changes it at
+    // every piece).
+    if (model && model->ChangeCount() != before) {
+        const Window* window = Windows().Find(hwnd);
+        if (!window || !window->needsPaint)
+            InvalidateRect(hwnd, NULL, FALSE);
+    }
     return result;
 }
 
