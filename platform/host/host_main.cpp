@@ -21,10 +21,10 @@
 #include <string>
 #include <unistd.h>
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(int argc, char** argv)
 {
-    // First of all, so that no stop signal finds the process unprepared.
-    host::PrepareProcess();
     auto parsed = host::ParseDeviceOptions(argc, argv);
     if (auto* error = std::get_if<host::OptionsError>(&parsed)) {
         host::WriteToStandardError("pellworth: " + error->message + "\nTry 'pellworth --help'.\n");
@@ -61,4 +61,13 @@ int main(int argc, char** argv)
     if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO))
         return host::RunTerminal(program, options);
     return host::RunUnseen(program, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // First of all, so that no stop signal finds the process unprepared.
+    host::PrepareProcess();
+    host::EndProcess(Run(argc, argv));
 }

@@ -9,6 +9,8 @@
 #include "host/windows/window_manager.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -33,6 +35,19 @@ void PrepareProcess()
         if (opened >= 0 && opened != fd.fd)
             close(opened);
     }
+}
+
+void EndProcess(int status)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    std::exit(status);
+#endif
+#endif
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 void StartDevice()

@@ -12,6 +12,14 @@ namespace host {
 // take its number.
 void PrepareProcess();
 
+// Ends the process with `status` once its run is over. What a run holds that
+// others can see (the registry's files, the terminal's state) its owners have
+// let go already; what is left (the windows, the modules, the device's own
+// records) is memory, which the kernel takes back whole, so it is not taken
+// apart piece by piece first. C's buffered streams are flushed. A sanitizer
+// build ends the ordinary way, so that its leak check still looks.
+[[noreturn]] void EndProcess(int status);
+
 // The device as it is switched on: a fresh window system with the device's
 // own classes (the edit control, the soft-key bar, the message box). The
 // start-up code calls it once, before the program runs.
