@@ -1,5 +1,6 @@
 #include "host/text/text_codec.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace host {
@@ -11,6 +12,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+// Printable ASCII that JSON writes as it is: most of any text.
+bool IsPlainJson(char16_t unit) { return unit >= 0x20 && unit < 0x7F && unit != u'"' && unit != u'\\'; }
 
 // Walks UTF-16 text one code point at a time; an unpaired surrogate comes
 // out on its own so that each caller decides how to write it.
@@ -19,6 +22,16 @@ public:
     explicit CodePointReader(std::u16string_view text) : text_(text) {}
 
     bool AtEnd() const { return position_ == text_.size(); }
+
+    // The units from here on that `keep` takes, stepped over (never half a
+    // pair, as long as `keep` takes no surrogate).
+    std::u16string_view TakeWhile(bool (*keep)(char16_t))
+    {
+        const std::size_t start = position_;
+        while (position_ < text_.size() && keep(text_[position_]))
+            ++position_;
+        return text_.substr(start, position_ - start);
+    }
 
     char32_t Next()
     {
@@ -190,8 +203,17 @@ std::string JsonString(std::u16string_view utf16)
 
 void AppendJsonString(std::string& out, std::u16string_view utf16)
 {
+    out.reserve(out.size() + utf16.size() + 2);
     out += '"';
     for (CodePointReader reader(utf16); !reader.AtEnd();) {
+        // A run of plain ASCII copied in one step, a unit a byte.
+        const std::u16string_view plain = reader.TakeWhile(IsPlainJson);
+        const std::size_t at = out.size();
+        out.resize(at + plain.size());
+        std::transform(plain.begin(), plain.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        if (reader.AtEnd())
+            break;
         const char32_t code = reader.Next();
         if (const auto escape = ShortEscape(code))
             out += *escape;
