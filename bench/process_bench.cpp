@@ -25,7 +25,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,25 @@ double Median(std::vector<double> values)
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+// `name` as found on PATH, the way a shell finds it, or `name` itself. The
+// program and the static C program are started by their paths; acpi is too,
+// so that none of the three pays for a search of PATH (a failed exec for each
+// folder before its own) that the others do not.
+std::string FoundOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "";
+    while (!folders.empty()) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        const std::string candidate = std::string(folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return name;
 }
 
 // Lines acpi prints for a battery it found ("Battery 0: ...").
@@ -87,7 +109,7 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
     }
     const std::vector<std::string> programArgs = {ProgramPath(), "--device-script", script.string()};
     const std::vector<std::string> programEnvironment = {"XDG_RUNTIME_DIR=" + runtime.string()};
-    const std::vector<std::string> acpiArgs = {"acpi", "-b"};
+    const std::vector<std::string> acpiArgs = {FoundOnPath("acpi"), "-b"};
     const char* oneLine = std::getenv("PELLWORTH_BENCH_ONE_LINE");
     const std::vector<std::string> oneLineArgs = {oneLine && *oneLine ? oneLine : ""};
 
