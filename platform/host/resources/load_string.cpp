@@ -90,9 +90,9 @@ public:
 
 private:
     static constexpr int kProtection = PROT_READ | PROT_WRITE;
-    // Populated by the call that maps it: the copy is written at once, and a
-    // page the kernel hands over here costs less than one that faults in.
-    static constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
+    // Not MAP_POPULATE: the copy's first write faults its page in for less
+    // than the kernel's populating takes (measured, paired whole runs).
+    static constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
 
     IntAddressableMemory(void* address, std::size_t size) : address_(address), size_(size) {}
 
