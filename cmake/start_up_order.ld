@@ -1,8 +1,9 @@
 /* Written by scripts/start-up-order: the code a short run goes through, laid
-   out together before the rest of the text, so that a run faults in a few
-   stretches of it rather than most of them. Used by the static build where
-   the linker takes it (cmake/static_program_start.cmake); a section named
-   here that a link does not have is passed over. */
+   out together before the rest of the text, and the zeroed data it writes,
+   before the rest of .bss, so that a run faults in a few stretches of the
+   text and a page or two of .bss rather than most of them. Used by the
+   static build where the linker takes it (cmake/static_program_start.cmake);
+   a section named here that a link does not have is passed over. */
 SECTIONS
 {
   .text.start_up :
@@ -289,7 +290,6 @@ SECTIONS
     *(.text._ZN4host10JsonStringB5cxx11ESt17basic_string_viewIDsSt11char_traitsIDsEE)
     *(.text._ZN4host16AppendJsonStringERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt17basic_string_viewIDsS2_IDsEE)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9push_backEc)
-    *(.text._ZN4host12_GLOBAL__N_110AppendUtf8ERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEDi)
     *(.text._ZN4host12ScriptPlayer4EmitENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN4host10FileOutput5WriteESt17basic_string_viewIcSt11char_traitsIcEE)
     *libc.a:errno-loc.o(.text)
@@ -363,3 +363,30 @@ SECTIONS
   }
 }
 INSERT BEFORE .text;
+SECTIONS
+{
+  .bss.start_up (NOLOAD) :
+  {
+    *(.bss._ZN4host12_GLOBAL__N_110g_observerE)
+    *(.bss._ZGVZN4host12_GLOBAL__N_17ModulesEvE5table)
+    *(.bss._ZN4host12_GLOBAL__N_16g_barsE)
+    *(.bss._ZN4host12_GLOBAL__N_115g_remoteHandlesE)
+    *(.bss._ZN4host12_GLOBAL__N_118g_topLevelObserverE)
+    *libc.a:libc-start.o(.bss)
+    *libc.a:cxa_atexit.o(.bss)
+    *libc.a:lowlevellock.o(.bss)
+    *libc.a:exit.o(.bss)
+    *libc.a:stdfiles.o(.bss)
+    *libc.a:genops.o(.bss)
+    *libc.a:environ.o(.bss)
+    *libc.a:vars.o(.bss)
+    *libc.a:malloc.o(.bss)
+    *libc.a:dl-support.o(.bss)
+    *libc.a:brk.o(.bss)
+    *libc.a:dl-load.o(.bss)
+    *libc.a:dl-tls_init_tp.o(.bss)
+    *libc.a:init-first.o(.bss)
+    *libc.a:dl-debug-symbols.o(.bss)
+  }
+}
+INSERT BEFORE .bss;
