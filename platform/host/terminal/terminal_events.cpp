@@ -50,7 +50,8 @@ void TerminalEvents::Draw(RealTime now)
     text.notice = text.highlight ? kBroughtForward : "";
     // Each drawn again only where what it shows changed.
     const PhonePicture& phone = phone_.Paint(PictureOptions{screen_.Unicode()});
-    screen_.Show(layout_.LayOut(phone, text, screen_.Size(), &phone_.ChangedRows()), repaint);
+    const PhonePicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &phone_.ChangedRows());
+    screen_.Show(terminal, repaint, &layout_.ChangedRows());
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)

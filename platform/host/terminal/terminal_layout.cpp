@@ -125,10 +125,12 @@ const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const Term
                                            const std::vector<char>* changedRows)
 {
     const TerminalSize screen = PhoneSize(phone);
+    changed_.assign(static_cast<size_t>(canvas_.Rows()), 0);
     bool allRows = true;
     if (!laidOut_ || screen != screen_ || terminal != terminal_ || text.batteryKeys != text_.batteryKeys ||
         text.unicode != text_.unicode) {
         LayOutAround(screen, text, terminal);
+        changed_.assign(static_cast<size_t>(canvas_.Rows()), 1);
         laidOut_ = true;
         screen_ = screen;
         terminal_ = terminal;
@@ -147,18 +149,27 @@ const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const Term
     if (!fits_)
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
-        if (allRows || (static_cast<size_t>(r) < changedRows->size() && (*changedRows)[static_cast<size_t>(r)]))
+        if (allRows || (static_cast<size_t>(r) < changedRows->size() && (*changedRows)[static_cast<size_t>(r)])) {
             canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
+            MarkRows(phoneTop_ + r, phoneTop_ + r + 1);
+        }
     canvas_.HideCursor();
     if (phone.cursor)
         canvas_.SetCursor(phoneTop_ + phone.cursor->row, phoneLeft_ + phone.cursor->column);
     return canvas_.Picture();
 }
 
+void TerminalLayout::MarkRows(int top, int bottom)
+{
+    for (int r = std::max(top, 0); r < bottom && r < static_cast<int>(changed_.size()); r++)
+        changed_[static_cast<size_t>(r)] = 1;
+}
+
 // On the frame's edge cells alone, which nothing else draws on.
 void TerminalLayout::DrawFrame(bool highlight)
 {
     const CellStyle frame = highlight ? CellStyle::Highlight : CellStyle::Plain;
+    MarkRows(phoneTop_ - kFrame, phoneTop_ + screen_.rows + kFrame);
     canvas_.Box(phoneTop_ - kFrame, phoneLeft_ - kFrame, phoneTop_ + screen_.rows + kFrame,
                 phoneLeft_ + screen_.columns + kFrame, frame, BoxCorners::Round);
 }
@@ -168,6 +179,7 @@ void TerminalLayout::DrawFrame(bool highlight)
 void TerminalLayout::DrawPowerLine(const TerminalText& text)
 {
     const int columns = canvas_.Columns();
+    MarkRows(powerRow_, powerRow_ + 1);
     canvas_.Fill(powerRow_, 0, powerRow_ + 1, columns, CellStyle::Plain);
     if (!text.notice.empty())
         WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.notice), columns, text.unicode),

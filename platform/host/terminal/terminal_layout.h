@@ -47,13 +47,19 @@ public:
     // Valid until the next call.
     const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
                                const std::vector<char>* changedRows = nullptr);
+    // One a row of the last picture: set where the last call drew, so that
+    // a row not set is as the call before left it.
+    const std::vector<char>& ChangedRows() const { return changed_; }
 
 private:
+    void MarkRows(int top, int bottom);
+
     void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
     void DrawFrame(bool highlight);
     void DrawPowerLine(const TerminalText& text);
 
     Canvas canvas_{0, 0, true};
+    std::vector<char> changed_;
     bool laidOut_ = false;
     TerminalSize screen_;
     TerminalSize terminal_;

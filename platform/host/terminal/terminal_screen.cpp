@@ -422,8 +422,17 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
-void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
+void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows)
 {
+    // A row the caller did not flag is as it was in the picture before, so
+    // it need only be compared if that picture has not been drawn yet.
+    if (!changedRows || changedRows->size() != picture.rows.size() || pendingRows_.size() != picture.rows.size()) {
+        allPending_ = true;
+        pendingRows_.assign(picture.rows.size(), 1);
+    } else if (!allPending_) {
+        for (size_t r = 0; r < pendingRows_.size(); r++)
+            pendingRows_[r] |= (*changedRows)[r];
+    }
     bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
     for (size_t r = 0; !full && r < picture.rows.size(); r++)
         full = picture.rows[r].text.size() != shown_.rows[r].text.size();
@@ -444,6 +453,8 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
     bool changed = full || picture.cursor != shown_.cursor;
     int lines = LINES;
     for (size_t r = 0; r < picture.rows.size(); r++) {
+        if (!full && !allPending_ && !pendingRows_[r])
+            continue;  // most rows have not changed, and are not even looked at
         const PictureRow& row = picture.rows[r];
         PictureRow& shown = shown_.rows[r];
         if (static_cast<int>(r) < lines) {
@@ -470,6 +481,9 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint)
         shown.styles = row.styles;
         shown.marks = row.marks;
     }
+    // Every row now is as the picture has it, or was left to be drawn whole.
+    allPending_ = false;
+    std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
     if (!changed)
         return;
     const int columns = COLS;

@@ -67,9 +67,12 @@ public:
 
     // Draws the picture if it differs from what is on the terminal, or
     // everything afresh when `repaint` is set. Clips to the terminal's size.
-    // Between Ctrl-S and Ctrl-Q nothing is drawn (the keys are still taken):
-    // the next Show after Ctrl-Q draws what has changed meanwhile.
-    void Show(const PhonePicture& picture, bool repaint);
+    // `changedRows`, when given, flags (one a row) the only rows that can
+    // differ from the picture of the last call; only those are compared with
+    // what the terminal shows. Between Ctrl-S and Ctrl-Q nothing is drawn
+    // (the keys are still taken): the next Show after Ctrl-Q draws what has
+    // changed meanwhile.
+    void Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows = nullptr);
 
 private:
     // Hands the cells [first, last) of a row to curses; blank plain cells
@@ -103,6 +106,10 @@ private:
     bool unicode_ = false;
     bool colours_ = false;
     PhonePicture shown_;
+    // The rows that may differ from shown_, gathered over the pictures not
+    // yet drawn; every row while allPending_.
+    std::vector<char> pendingRows_;
+    bool allPending_ = true;
     bool resized_ = true;
 };
 

@@ -119,6 +119,7 @@ private:
         host::PhonePainter painter;
         host::TerminalLayout layout;
         PhonePicture last;
+        PhonePicture laidLast;
     };
 
     void Compare()
@@ -143,6 +144,15 @@ private:
             const PhonePicture laid = kept.layout.LayOut(phone, lines, terminal, &changed);
             const PhonePicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
             EXPECT_EQ(laid, laidFresh) << where << ": kept\n" << laid.Text() << "fresh\n" << laidFresh.Text();
+            // The terminal compares only the rows the layout says it drew.
+            const std::vector<char>& drawn = kept.layout.ChangedRows();
+            ASSERT_EQ(drawn.size(), laid.rows.size()) << where;
+            if (kept.laidLast.rows.size() == laid.rows.size()) {
+                for (size_t r = 0; r < laid.rows.size(); r++)
+                    EXPECT_TRUE(drawn[r] || laid.rows[r] == kept.laidLast.rows[r])
+                        << where << ": terminal row " << r << " changed unmarked";
+            }
+            kept.laidLast = laid;
         }
     }
 
@@ -152,7 +162,7 @@ private:
     const char* what_ = "started";
     std::optional<uint64_t> deadline_;
     bool closed_ = false;
-    Kept kept_[2] = {{true, {}, {}, {}}, {false, {}, {}, {}}};
+    Kept kept_[2] = {{true, {}, {}, {}, {}}, {false, {}, {}, {}, {}}};
 };
 
 class PictureKeptTest : public support::ProgramInProcess {};
