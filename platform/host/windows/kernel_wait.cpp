@@ -94,8 +94,7 @@ void KernelWait::HandleSignals()
         AskMainWindowToClose();
 }
 
-std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched,
-                                  int writable)
+std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
 {
     // Waiting is the end of any start: the next copy may now look.
     EndStart();
@@ -104,7 +103,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     // descriptor for them is made only once a wait needs it, or one is there
     // to take in, so that a short run makes none.
     const int timeoutMs = TimeoutMs(timeout);
-    if (timeoutMs == 0 && watched.empty() && writable < 0 && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
+    if (timeoutMs == 0 && watched.empty() && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
         !StopSignalPending())
         return {};
     if (signalFd_ < 0)
@@ -113,7 +112,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     // The descriptors polled: held in place for the few a caller watches (the
     // terminal), so a wait that ends in its timeout allocates nothing. A
     // descriptor of -1 is passed over by poll.
-    constexpr size_t kOwn = 4;
+    constexpr size_t kOwn = 3;
     std::array<pollfd, kOwn + kInlineWatched> inlineFds;
     std::vector<pollfd> manyFds;
     std::span<pollfd> fds(inlineFds.data(), kOwn + watched.size());
@@ -124,7 +123,6 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     fds[0] = pollfd{signalFd_, POLLIN, 0};
     fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
     fds[2] = pollfd{refreshFd_, POLLIN, 0};
-    fds[3] = pollfd{writable, POLLOUT, 0};
     for (size_t i = 0; i < watched.size(); i++)
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
@@ -138,8 +136,6 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
         HandleRemoteRequests();
     if (fds[2].revents & POLLIN)
         HandleRefreshSignals();
-    if (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))
-        ready.push_back(writable);
     for (size_t i = kOwn; i < fds.size(); i++)
         if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
             ready.push_back(fds[i].fd);

@@ -29,14 +29,12 @@ public:
     KernelWait& operator=(const KernelWait&) = delete;
 
     // Sleeps until a signal, a request from another copy, one of `watched`
-    // becoming readable, `writable` (if not -1) having room, or the timeout
-    // (none: no limit). Signals and requests are handled here; the watched
+    // becoming readable, or the timeout (none: no limit). Signals and requests are handled here; the watched
     // descriptors that are ready are returned for the caller to handle. A
     // wait that ends with nothing ready allocates nothing while `watched`
     // holds at most kInlineWatched.
     static constexpr std::size_t kInlineWatched = 4;
-    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {},
-                          int writable = -1);
+    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {});
 
     // From now on SIGUSR1 is taken in here too, and calls `refresh` (the
     // Refresh key, in a run a person sees); signals that come together are
