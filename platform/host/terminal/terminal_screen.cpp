@@ -427,9 +427,8 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
     // A row the caller did not flag is as it was in the picture before, so
     // it need only be compared if that picture has not been drawn yet.
     if (!changedRows || changedRows->size() != picture.rows.size() || pendingRows_.size() != picture.rows.size()) {
-        allPending_ = true;
         pendingRows_.assign(picture.rows.size(), 1);
-    } else if (!allPending_) {
+    } else {
         for (size_t r = 0; r < pendingRows_.size(); r++)
             pendingRows_[r] |= (*changedRows)[r];
     }
@@ -453,7 +452,7 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
     bool changed = full || picture.cursor != shown_.cursor;
     int lines = LINES;
     for (size_t r = 0; r < picture.rows.size(); r++) {
-        if (!full && !allPending_ && !pendingRows_[r])
+        if (!full && !pendingRows_[r])
             continue;  // most rows have not changed, and are not even looked at
         const PictureRow& row = picture.rows[r];
         PictureRow& shown = shown_.rows[r];
@@ -482,7 +481,6 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
         shown.marks = row.marks;
     }
     // Every row now is as the picture has it, or was left to be drawn whole.
-    allPending_ = false;
     std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
     if (!changed)
         return;

@@ -107,9 +107,8 @@ private:
     bool colours_ = false;
     PhonePicture shown_;
     // The rows that may differ from shown_, gathered over the pictures not
-    // yet drawn; every row while allPending_.
+    // yet drawn (one a row; every row before the first drawing).
     std::vector<char> pendingRows_;
-    bool allPending_ = true;
     bool resized_ = true;
 };
 
