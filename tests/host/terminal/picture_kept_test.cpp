@@ -122,6 +122,18 @@ private:
         PhonePicture laidLast;
     };
 
+    // Every row not marked is as it was in `last`, which then becomes `now`.
+    static void ExpectOnlyMarkedRowsChanged(const std::string& where, const std::vector<char>& marked,
+                                            const PhonePicture& now, PhonePicture& last)
+    {
+        ASSERT_EQ(marked.size(), now.rows.size()) << where;
+        if (last.rows.size() == now.rows.size()) {
+            for (size_t r = 0; r < now.rows.size(); r++)
+                EXPECT_TRUE(marked[r] || now.rows[r] == last.rows[r]) << where << r << " changed unmarked";
+        }
+        last = now;
+    }
+
     void Compare()
     {
         compared++;
@@ -131,13 +143,7 @@ private:
             const PhonePicture fresh = host::PhonePainter().Paint({kept.unicode});
             EXPECT_EQ(phone, fresh) << where << ": kept\n" << phone.Text() << "fresh\n" << fresh.Text();
             const std::vector<char>& changed = kept.painter.ChangedRows();
-            ASSERT_EQ(changed.size(), phone.rows.size()) << where;
-            if (kept.last.rows.size() == phone.rows.size()) {
-                for (size_t r = 0; r < phone.rows.size(); r++)
-                    EXPECT_TRUE(changed[r] || phone.rows[r] == kept.last.rows[r])
-                        << where << ": row " << r << " changed unmarked";
-            }
-            kept.last = phone;
+            ExpectOnlyMarkedRowsChanged(where + ": row ", changed, phone, kept.last);
 
             TerminalText lines = text;
             lines.unicode = kept.unicode;
@@ -145,14 +151,7 @@ private:
             const PhonePicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
             EXPECT_EQ(laid, laidFresh) << where << ": kept\n" << laid.Text() << "fresh\n" << laidFresh.Text();
             // The terminal compares only the rows the layout says it drew.
-            const std::vector<char>& drawn = kept.layout.ChangedRows();
-            ASSERT_EQ(drawn.size(), laid.rows.size()) << where;
-            if (kept.laidLast.rows.size() == laid.rows.size()) {
-                for (size_t r = 0; r < laid.rows.size(); r++)
-                    EXPECT_TRUE(drawn[r] || laid.rows[r] == kept.laidLast.rows[r])
-                        << where << ": terminal row " << r << " changed unmarked";
-            }
-            kept.laidLast = laid;
+            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", kept.layout.ChangedRows(), laid, kept.laidLast);
         }
     }
 
