@@ -35,12 +35,8 @@ public:
     void Remove(HWND hwnd)
     {
         Forget();
-        ++removals_;
         models_.erase(hwnd);
     }
-    // Goes up whenever a model goes: a message that leaves it as it was has
-    // not destroyed the window it was sent to.
-    uint64_t Removals() const { return removals_; }
 
 private:
     void Forget()
@@ -52,7 +48,6 @@ private:
     std::map<HWND, std::unique_ptr<EditModel>> models_;
     HWND lastWindow_ = nullptr;
     EditModel* lastModel_ = nullptr;
-    uint64_t removals_ = 0;
 };
 
 ModelTable& Models()
@@ -221,11 +216,10 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     if (!model)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     const uint64_t before = model->ChangeCount();
-    const uint64_t removals = models.Removals();
     LRESULT result = Handle(hwnd, *model, message, wParam, lParam);
-    // The message may have destroyed the window and its model with it.
-    if (models.Removals() != removals)
-        model = models.Find(hwnd);
+    // The message may have destroyed the window and its model with it (the
+    // table finds the window it found last without a search).
+    model = models.Find(hwnd);
     // A window already waiting to be painted gains nothing from being
     // invalidated again (a report written piece by piece changes it at
     // every piece).

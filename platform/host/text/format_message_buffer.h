@@ -27,26 +27,12 @@ public:
     // The same for each unit in turn: as many as fit are written.
     bool Put(const char16_t* units, std::size_t count)
     {
-        const std::size_t room = full_ || length_ + 1 >= size_ ? 0 : size_ - 1 - length_;
-        const std::size_t written = count < room ? count : room;
-        for (std::size_t i = 0; i < written; ++i)
-            units_[length_ + i] = units[i];
-        length_ += static_cast<DWORD>(written);
-        if (written < count)
-            full_ = true;
-        return written == count;
+        return PutEach(count, [units](std::size_t i) { return units[i]; });
     }
 
     bool PutRepeated(char16_t unit, std::size_t count)
     {
-        const std::size_t room = full_ || length_ + 1 >= size_ ? 0 : size_ - 1 - length_;
-        const std::size_t written = count < room ? count : room;
-        for (std::size_t i = 0; i < written; ++i)
-            units_[length_ + i] = unit;
-        length_ += static_cast<DWORD>(written);
-        if (written < count)
-            full_ = true;
-        return written == count;
+        return PutEach(count, [unit](std::size_t) { return unit; });
     }
 
     // Ends the text with its NUL; false if even that does not fit (size 0).
@@ -63,6 +49,20 @@ public:
     DWORD Length() const { return length_; }
 
 private:
+    // Writes unitAt(0), unitAt(1)... while they fit; false if not all did.
+    template <typename UnitAt>
+    bool PutEach(std::size_t count, UnitAt unitAt)
+    {
+        const std::size_t room = full_ || length_ + 1 >= size_ ? 0 : size_ - 1 - length_;
+        const std::size_t written = count < room ? count : room;
+        for (std::size_t i = 0; i < written; ++i)
+            units_[length_ + i] = unitAt(i);
+        length_ += static_cast<DWORD>(written);
+        if (written < count)
+            full_ = true;
+        return written == count;
+    }
+
     LPWSTR units_;
     DWORD size_;
     DWORD length_ = 0;
