@@ -15,6 +15,7 @@ struct MessageBoxInfo {
     std::u16string caption;
     std::u16string text;
     UINT type = 0;
+    bool operator==(const MessageBoxInfo&) const = default;
 };
 
 // Told when a box opens, before its loop runs (the script prints it; the

@@ -18,6 +18,7 @@ struct ScreenGeometry {
     int rows = 16;
     int titleRows = 1;
     int softKeyRows = 1;
+    bool operator==(const ScreenGeometry&) const = default;
 };
 
 // Failures that the device can be told to produce, for the program's error

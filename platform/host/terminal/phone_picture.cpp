@@ -15,28 +15,13 @@ namespace host {
 
 namespace {
 
-// Where the window is in screen cells, as GetWindowRect answers (children
-// are placed in their parent's client area), read from the records: the
-// painter is no caller of the device.
-RECT ScreenRect(const Window& window)
-{
-    RECT rect = window.rect;
-    WindowManager& windows = Windows();
-    for (const Window* parent = windows.Find(window.parent); parent; parent = windows.Find(parent->parent)) {
-        LONG dx = parent->rect.left, dy = parent->rect.top;
-        rect.left += dx, rect.right += dx, rect.top += dy, rect.bottom += dy;
-    }
-    return rect;
-}
+// Where the window is in screen cells, read from the records: the painter
+// is no caller of the device.
+RECT ScreenRect(const Window& window) { return Windows().ScreenRect(window); }
 
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool SameScreen(const ScreenGeometry& a, const ScreenGeometry& b)
-{
-    return a.columns == b.columns && a.rows == b.rows && a.titleRows == b.titleRows && a.softKeyRows == b.softKeyRows;
 }
 
 // Compared as bytes: a report's rows are compared at every tick, and
@@ -44,11 +29,6 @@ bool SameScreen(const ScreenGeometry& a, const ScreenGeometry& b)
 bool SameUnits(std::u16string_view a, std::u16string_view b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
-}
-
-bool SameBox(const MessageBoxInfo& a, const MessageBoxInfo& b)
-{
-    return a.box == b.box && a.owner == b.owner && a.type == b.type && a.caption == b.caption && a.text == b.text;
 }
 
 void Fill(Canvas& canvas, const RECT& rect, CellStyle style)
@@ -204,7 +184,7 @@ void PhonePainter::NoteWindow(HWND handle, bool& layoutSame, bool& repaint)
 
 bool PhonePainter::Note(const ScreenGeometry& screen, const PictureOptions& options, bool& repaint)
 {
-    bool layoutSame = painted_ && SameScreen(screen, screen_) && options == options_;
+    bool layoutSame = painted_ && screen == screen_ && options == options_;
     changed_.assign(static_cast<size_t>(std::max(screen.rows, 0)), 0);
     noted_ = 0;
 
@@ -235,7 +215,7 @@ bool PhonePainter::Note(const ScreenGeometry& screen, const PictureOptions& opti
     }
 
     const MessageBoxInfo* box = OpenMessageBox();
-    if (box ? !box_ || !SameBox(*box, *box_) : box_.has_value()) {
+    if (box ? !box_ || *box != *box_ : box_.has_value()) {
         layoutSame = false;
         if (box)
             box_ = *box;
@@ -348,9 +328,7 @@ const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
         // The changed rows blank again, as a new picture starts, then all
         // drawn in its order, reaching only them.
         canvas_.LimitTo(&changed_);
-        for (size_t row = 0; row < changed_.size(); row++)
-            if (changed_[row])
-                canvas_.Fill(static_cast<int>(row), 0, static_cast<int>(row) + 1, screen.columns, CellStyle::Plain);
+        canvas_.Fill(0, 0, screen.rows, screen.columns, CellStyle::Plain);
         canvas_.HideCursor();
         Draw(screen);
         canvas_.LimitTo(nullptr);

@@ -134,18 +134,15 @@ const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const Term
         laidOut_ = true;
         screen_ = screen;
         terminal_ = terminal;
-        text_ = text;
     } else {
         // Too small, the notice of the size needs none of the text's lines.
         if (fits_ && text.highlight != text_.highlight)
             DrawFrame(text.highlight);
         if (fits_ && (text.power != text_.power || text.notice != text_.notice))
             DrawPowerLine(text);
-        text_.highlight = text.highlight;
-        text_.power = text.power;
-        text_.notice = text.notice;
         allRows = changedRows == nullptr;
     }
+    text_ = text;
     if (!fits_)
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)

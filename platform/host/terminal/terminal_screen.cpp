@@ -257,7 +257,6 @@ void TerminalScreen::ReleaseSignals()
 }
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }
-int TerminalScreen::OutputFd() const { return STDOUT_FILENO; }
 
 void TerminalScreen::HandleSignals()
 {

@@ -40,7 +40,6 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     int InputFd() const;
-    int OutputFd() const;
     bool Unicode() const { return unicode_; }
 
     // Reads what the terminal has sent (call it once the input is readable:

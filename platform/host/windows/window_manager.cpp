@@ -66,6 +66,16 @@ const Window* WindowManager::Find(HWND handle) const
     return lastFound_;
 }
 
+RECT WindowManager::ScreenRect(const Window& window) const
+{
+    RECT rect = window.rect;
+    for (const Window* parent = Find(window.parent); parent; parent = Find(parent->parent)) {
+        LONG dx = parent->rect.left, dy = parent->rect.top;
+        rect.left += dx, rect.right += dx, rect.top += dy, rect.bottom += dy;
+    }
+    return rect;
+}
+
 Window& WindowManager::Add(std::unique_ptr<Window> window)
 {
     uintptr_t value = nextHandle_;

@@ -64,6 +64,9 @@ public:
     // that no other window owns. Null if there is none.
     HWND MainWindow() const;
     bool IsDescendant(HWND window, HWND ancestor) const;
+    // Where the window is in screen cells, as GetWindowRect answers:
+    // children are placed in their parent's client area.
+    RECT ScreenRect(const Window& window) const;
     HWND TopLevelOf(HWND window) const;
 
     HWND active = nullptr;

@@ -197,13 +197,7 @@ BOOL ServeGetWindowRect(HWND hWnd, LPRECT lpRect)
     const Window* window = FindOrFail(hWnd);
     if (!window || !lpRect)
         return FALSE;
-    RECT rect = window->rect;
-    // Children are placed in their parent's client area; report screen cells.
-    for (const Window* parent = Windows().Find(window->parent); parent; parent = Windows().Find(parent->parent)) {
-        LONG dx = parent->rect.left, dy = parent->rect.top;
-        rect.left += dx, rect.right += dx, rect.top += dy, rect.bottom += dy;
-    }
-    *lpRect = rect;
+    *lpRect = Windows().ScreenRect(*window);
     return TRUE;
 }
 }  // namespace
