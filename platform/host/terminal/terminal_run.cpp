@@ -25,6 +25,8 @@ int ShowScreen(const Program& program, const DeviceOptions& options, KernelWait&
     } catch (const TerminalError& error) {
         WriteToStandardError(std::string("pellworth: ") + error.what() + "\n");
         return kDeviceErrorStatus;
+    } catch (const TerminalStopped&) {
+        return 0;  // the program's own status after a stop signal; no window was made
     }
     RealTimeDevice device = SetUpRealTimeDevice(options);
     TerminalEvents events(kernel, device.clock, *screen, device.simulated);

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_screen.h"
 
+#include "host/device/stop_signals.h"
 #include "host/terminal/write_rescue.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -106,6 +108,25 @@ FlowKeys FlowKeysOf(const termios& modes)
     return keys;
 }
 
+// Whether this process's group may use the terminal: it is the terminal's
+// foreground group (or the terminal cannot say, and its own calls will).
+bool InForeground()
+{
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// Takes in a pending SIGCONT (held with the terminal's signals); whether
+// there was one.
+bool TakeContinue()
+{
+    sigset_t continued;
+    sigemptyset(&continued);
+    sigaddset(&continued, SIGCONT);
+    const timespec now{};
+    return sigtimedwait(&continued, nullptr, &now) == SIGCONT;
+}
+
 }  // namespace
 
 TerminalScreen::TerminalScreen()
@@ -132,6 +153,10 @@ TerminalScreen::TerminalScreen()
         screen_.reset();
         ReleaseSignals();
     };
+    if (!AwaitForeground()) {
+        giveUp();
+        throw TerminalStopped();
+    }
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
@@ -227,6 +252,15 @@ void ReleaseOutput()
 
 TerminalScreen::~TerminalScreen()
 {
+    if (givenUp_) {
+        // The terminal is the shell's, its modes and screen as the shell
+        // keeps them: curses lets go of it without a word to it.
+        Screen* screen = screen_.release();
+        delscreen(screen->screen);
+        delete screen;
+        ReleaseSignals();
+        return;
+    }
     ReleaseOutput();
     {
         WriteRescue::Writing writing(*rescue_);
@@ -256,6 +290,28 @@ void TerminalScreen::ReleaseSignals()
     sigprocmask(SIG_UNBLOCK, &release, nullptr);
 }
 
+bool TerminalScreen::AwaitForeground()
+{
+    // Started in the background (`pellworth &`) or continued there (bg after
+    // Ctrl-Z), the program would be stopped by the kernel inside curses, at
+    // its next change to the terminal's modes; a continue (kill %1 sends one
+    // after its signal) would only have it begin that change again and stop
+    // again, never reaching the wait that takes the stop signal in. So it
+    // stops itself here, and looks for a stop signal at each continue.
+    while (!InForeground()) {
+        if (StopSignalPending())
+            return false;
+        TakeContinue();
+        kill(0, SIGTTOU);
+        // Not stopped: an orphaned job, whose calls on the terminal fail
+        // rather than wait, or one that ignores SIGTTOU, whose calls go
+        // ahead. Either way nothing waits.
+        if (!TakeContinue())
+            return true;
+    }
+    return true;
+}
+
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }
 
 void TerminalScreen::HandleSignals()
@@ -267,9 +323,17 @@ void TerminalScreen::HandleSignals()
         suspend |= info.ssi_signo == SIGTSTP;
         continued |= info.ssi_signo == SIGCONT;
     }
+    if (givenUp_)
+        return;  // closing: the terminal is the shell's now
     if (suspend)
         Suspend();
-    else if (continued)
+    // Continued in the background (bg), it takes the terminal only once it
+    // is in the foreground again.
+    if ((suspend || continued) && !AwaitForeground()) {
+        givenUp_ = true;
+        return;
+    }
+    if (!suspend && continued)
         reset_prog_mode();  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
     // Whoever comes back to it sees it drawn, held by a Ctrl-S before or not.
     if (suspend || continued)
@@ -423,6 +487,8 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
 
 void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows)
 {
+    if (givenUp_)
+        return;
     // A row the caller did not flag is as it was in the picture before, so
     // it need only be compared if that picture has not been drawn yet.
     if (!changedRows || changedRows->size() != picture.rows.size() || pendingRows_.size() != picture.rows.size()) {

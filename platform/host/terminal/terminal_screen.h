@@ -30,10 +30,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A stop signal came while the program, started in the background, waited
+// for the terminal: it ends without having drawn anything.
+class TerminalStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped before the terminal was free"; }
+};
+
 class TerminalScreen {
 public:
-    // Takes over the terminal on standard input and output; throws
-    // TerminalError when it cannot be used (no terminfo entry, not a terminal).
+    // Takes over the terminal on standard input and output, once the program
+    // is in its foreground; throws TerminalError when it cannot be used (no
+    // terminfo entry, not a terminal), TerminalStopped for a stop signal that
+    // came before then.
     TerminalScreen();
     ~TerminalScreen();
     TerminalScreen(const TerminalScreen&) = delete;
@@ -86,6 +95,10 @@ private:
     void ReleaseSignals();
     void Suspend();
     void FollowSize();
+    // Stops the program, as the kernel stops a job in the background that
+    // would change its terminal, until it is in the terminal's foreground;
+    // false, with the terminal untouched, once a stop signal is pending.
+    bool AwaitForeground();
 
     // The curses screen, ended and deleted with it (curses stays out of
     // this header).
@@ -100,6 +113,9 @@ private:
     std::unique_ptr<WriteRescue> rescue_;
     FlowKeys flow_;
     bool inputEnded_ = false;
+    // Given back to the shell, and a stop signal came before it was taken
+    // again: the terminal is the shell's, and the program leaves it alone.
+    bool givenUp_ = false;
     bool outputHeld_ = false;      // Ctrl-S came, and Ctrl-Q not yet
     bool repaintWaiting_ = false;  // a repaint asked for while the output was held
     bool unicode_ = false;

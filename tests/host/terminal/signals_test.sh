@@ -3,7 +3,8 @@
 # the program: Ctrl-\ and SIGQUIT end it in order, SIGUSR1 refreshes it,
 # Ctrl-S holds its drawings until Ctrl-Q, Ctrl-Z suspends it and fg brings it
 # back whole, and a stop signal ends it within a second even while its output
-# is held with Ctrl-S or it waits for a script typed at the terminal.
+# is held with Ctrl-S or it waits for a script typed at the terminal, or is
+# stopped in the background waiting for the terminal.
 #   signals_test.sh PROGRAM
 set -u
 program=$1
@@ -67,6 +68,30 @@ ended() {
   [ -z "$(ls -A "$work/$1.registry" 2>/dev/null)" ] || { echo "  files left: $(ls -A "$work/$1.registry")"; return 1; }
 }
 up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
+# stopped NAME: the program is stopped (as a job in the background that
+# wants the terminal) within five seconds.
+stopped() {
+  local state
+  for _ in $(seq 50); do
+    state=$(sed 's/.*) //' "/proc/$(cat "$work/$1.pid")/stat" 2>/dev/null)
+    [ "${state%% *}" = T ] && return 0
+    sleep 0.1
+  done
+  echo "  not stopped"
+  return 1
+}
+# noted NAME: the shell notes the run's end at its next prompt once the job
+# has gone (a job started with & may be noted at once, before it stops).
+noted() { rm -f "$work/$1.exit" "$work/$1.stty"; touch "$work/$1.run"; }
+# killed NAME: kill %1 typed at the shell, which sends SIGTERM and then a
+# continue to the stopped job. The shell tells of the job's end ("Done" for
+# 0) at a prompt after it has gone, so a second command follows to bring one.
+killed() {
+  noted "$1"
+  tm send-keys -t "$1" "kill %1" Enter
+  sent=$(now_us)
+  tm send-keys -t "$1" "sleep 1" Enter
+}
 
 shell quit-key; up quit-key
 key quit-key 'C-\'
@@ -138,5 +163,40 @@ tm send-keys -t typed-script "power 0 40" Enter
 sleep 0.2
 key typed-script C-c
 check "Ctrl-C while a script is typed at the terminal ends the run with 0" typed-script ended typed-script 0
+
+# Started in the background, the program stops until it is in the
+# foreground, before it has touched the terminal.
+shell background
+start background --device-power simulated "&"
+rm -f "$work/background.run"
+check "started in the background, it stops to wait for the terminal" background stopped background
+check "and draws nothing meanwhile" background gone background "Refresh"
+killed background
+check "kill %1 then ends it within a second, the terminal as the shell has it" background ended background 0
+check "with 0" background shows background "Done"
+
+shell background-fg
+start background-fg --device-power simulated "&"
+rm -f "$work/background-fg.run"
+check "started in the background, it waits" background-fg stopped background-fg
+noted background-fg
+tm send-keys -t background-fg fg Enter
+check "fg brings the phone up" background-fg shows background-fg "this guess gets"
+key background-fg Escape
+check "and Esc ends it with 0" background-fg ended background-fg 0
+
+# Suspended, then continued in the background with bg: it stops again rather
+# than take the terminal from the shell, and a stop signal still ends it.
+shell suspend-bg; up suspend-bg
+rm -f "$work/suspend-bg.run"
+key suspend-bg C-z
+check "Ctrl-Z gives the terminal back" suspend-bg shows suspend-bg "Stopped"
+tm send-keys -t suspend-bg clear Enter
+tm send-keys -t suspend-bg bg Enter
+check "bg continues it only to stop again, waiting for the terminal" suspend-bg stopped suspend-bg
+check "leaving the shell's screen alone" suspend-bg gone suspend-bg "Refresh"
+killed suspend-bg
+check "kill %1 then ends it within a second, the terminal as the shell has it" suspend-bg ended suspend-bg 0
+check "with 0" suspend-bg shows suspend-bg "Done"
 
 finish
