@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders with man(1), groff has no warning about it, and it
-# has every section a reader looks for.
+# The manual page renders with man(1), groff has no warning about it, it has
+# every section a reader looks for, and its examples stand apart.
 #   man_page_renders_test.sh PAGE
 set -uo pipefail
 page=$1
@@ -20,6 +20,11 @@ status=$?
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "DEVICE SCRIPTS" "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO" AUTHORS; do
   grep -qx "$section" <<<"$rendered" || fail "man -l $page shows no section $section"
 done
+# Each example command stands apart: the text after it begins a paragraph of
+# its own rather than running on from the command's last line.
+run_on=$(sed -n '/^EXAMPLES$/,/^[A-Z]/p' <<<"$rendered" |
+  awk 'previous ~ /^          / && /^       [^ ]/ { print previous " / " $0 } { previous = $0 }')
+[ -z "$run_on" ] || fail "man -l $page runs text on from an example, with no paragraph between:"$'\n'"$run_on"
 # whatis and apropos read the NAME line as "name - summary".
 name_line=$(grep -A1 -x NAME <<<"$rendered" | sed -n 2p)
 [[ $name_line =~ ^\ +pellworth\ -\ [a-z] ]] || fail "the NAME section reads '$name_line', not 'pellworth - summary'"
