@@ -18,7 +18,16 @@ else()
   set(CPACK_GENERATOR DEB)
   # The program stripped, its debug information in pellworth-dbgsym_*.ddeb
   # beside the package (under /usr/lib/debug/.build-id/, where gdb finds it).
-  set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  # A build compiled without -g (a plain Release build) has no debug
+  # information to give: its program is only stripped, and no -dbgsym
+  # package is made, which would hold a debug file with nothing in it.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  set(compile_flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS_${build_type}} ${CMAKE_CXX_FLAGS_${build_type}}")
+  if(compile_flags MATCHES "(^| )-g([1-3]|gdb[1-3]?|dwarf[^ ]*)?( |$)")
+    set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+  else()
+    set(CPACK_STRIP_FILES ON)
+  endif()
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian-layout.cmake)
   set(CPACK_PELLWORTH_OBJCOPY ${CMAKE_OBJCOPY})
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian-dbgsym.cmake)
