@@ -10,8 +10,9 @@
 # drawings, and a write that waits for another reason is ended by a stop
 # signal from the terminal's own thread, which sleeps throughout). An
 # update of a status-bar run into a pipe, on a power-supply folder of two
-# supplies (on tmpfs or a disk, not sysfs), is its wait, the folder listed
-# again (a rewind and two getdents64), each held uevent file checked (fstat)
+# supplies (on tmpfs or a disk, not sysfs), is its wait, the folder's path
+# checked to lead to the folder held (stat), the folder listed again (a
+# rewind and two getdents64), each held uevent file checked (fstat)
 # and read again (pread64), and the line written, asking the pipe to take only
 # what fits (pwritev2, RWF_NOWAIT) rather than looking for room first. A
 # script run into a pipe ("power 0 40", "show", "close"), from the program's
@@ -108,7 +109,7 @@ status_pid=$(awk 'NR == 1 { print $1 }' "$work/status.trace")
 kill -TERM "$status_pid"
 wait
 status_pid=
-expect "a status update" "$work/status.trace" "lseek getdents64 getdents64 fstat pread fstat pread write wait"
+expect "a status update" "$work/status.trace" "fstat lseek getdents64 getdents64 fstat pread fstat pread write wait"
 
 # A whole script run. A sanitizer's run-time makes calls of its own (memory
 # mapped as it is needed, the leak check at the exit): not counted there.

@@ -54,8 +54,12 @@ struct HeldFolder {
     bool holding = false;  // entries is the folder's whole listing
     // On sysfs a supply's files go only with the supply, and its leaving
     // changes the listing; elsewhere (a folder made to stand in for it) a
-    // held file is checked for having been removed or replaced.
+    // held file is checked for having been removed or replaced, and so is
+    // the folder: its path may since lead to another (moved, or a link
+    // pointed elsewhere), identified by these two.
     bool onSysfs = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // One supply's folder, an entry of the power-supply folder: its attributes

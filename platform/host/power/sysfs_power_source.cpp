@@ -241,6 +241,15 @@ std::optional<SupplyTally> TallyHeld(int folder, const std::vector<sysfs::HeldEn
     return tally;
 }
 
+// Whether the path still names the folder held open. Sysfs's class folder
+// stays where it is; a folder made to stand in for it may be moved aside, or
+// reached through a link that is pointed at another.
+bool PathLeadsTo(const fs::path& root, const sysfs::HeldFolder& held)
+{
+    struct stat info {};
+    return ::stat(root.c_str(), &info) == 0 && info.st_dev == held.device && info.st_ino == held.inode;
+}
+
 // The folder stays open from one reading to the next and is listed again
 // from its start; `held` keeps what the last listing gave. An empty listing
 // is checked by opening the folder's path again: a folder that has been
@@ -248,6 +257,8 @@ std::optional<SupplyTally> TallyHeld(int folder, const std::vector<sysfs::HeldEn
 SupplyTally TallyFolder(const fs::path& root, sysfs::HeldFolder& held)
 {
     for (int attempt = 0; attempt < 2; attempt++) {
+        if (held.folder && !held.onSysfs && !PathLeadsTo(root, held))
+            held.folder = FileDescriptor();
         if (!held.folder || ::lseek(held.folder.Get(), 0, SEEK_SET) != 0) {
             held.holding = false;
             held.entries.clear();
@@ -256,6 +267,11 @@ SupplyTally TallyFolder(const fs::path& root, sysfs::HeldFolder& held)
                 return SupplyTally{};
             struct statfs kind {};
             held.onSysfs = ::fstatfs(held.folder.Get(), &kind) == 0 && kind.f_type == SYSFS_MAGIC;
+            struct stat info {};
+            if (!held.onSysfs && ::fstat(held.folder.Get(), &info) == 0) {
+                held.device = info.st_dev;
+                held.inode = info.st_ino;
+            }
         }
         if (held.holding && ListsAsHeld(held.folder.Get(), held.entries)) {
             if (const std::optional<SupplyTally> tally = TallyHeld(held.folder.Get(), held.entries, held.onSysfs))

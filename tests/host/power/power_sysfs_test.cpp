@@ -415,6 +415,18 @@ TEST(SysfsSourceTest, EachReadingFollowsWhatChangedInTheFolder)
              fs::remove_all(t.Root());
              std::ofstream(t.Root()) << "Battery\n";
          }},
+        {"the folder moved aside and another made in its place", [](SupplyTree& t) {
+             fs::rename(t.Root(), t.Root().parent_path() / "moved");
+             t.Add("BAT0", {{"type", "Battery"}, {"capacity", "12"}});
+         }},
+        {"the folder's path made a link to another folder", [](SupplyTree& t) {
+             const fs::path other = t.Root().parent_path() / "other";
+             fs::create_directories(other / "BAT0");
+             std::ofstream(other / "BAT0" / "type") << "Battery\n";
+             std::ofstream(other / "BAT0" / "capacity") << "13\n";
+             fs::rename(t.Root(), t.Root().parent_path() / "moved");
+             fs::create_directory_symlink(other, t.Root());
+         }},
         {"more entries than are held", [](SupplyTree& t) {
              for (std::size_t i = 0; i < host::SysfsPowerSource::kMaxHeld; i++)
                  t.Add("AC" + std::to_string(i), kMainsOffline);
