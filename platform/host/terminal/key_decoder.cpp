@@ -58,6 +58,8 @@ std::optional<Kind> LetterKey(uint8_t final)
 void KeyDecoder::Push(std::span<const uint8_t> bytes, std::vector<TerminalKey>& out)
 {
     for (uint8_t byte : bytes) {
+        if (state_ != State::Ground && state_ != State::Escape)
+            introducer_ = 0;  // something follows it
         switch (state_) {
         case State::Ground: Ground(byte, out); break;
         case State::Escape: Escape(byte, out); break;
@@ -129,6 +131,7 @@ void KeyDecoder::Escape(uint8_t byte, std::vector<TerminalKey>& out)
         alt_ = true;  // ESC ESC ...: Alt with whatever the second ESC begins
         return;
     case '[':
+        introducer_ = byte;
         state_ = State::Csi;
         privateCsi_ = false;
         intermediate_ = false;
@@ -136,6 +139,7 @@ void KeyDecoder::Escape(uint8_t byte, std::vector<TerminalKey>& out)
         first_ = 0;
         return;
     case 'O':
+        introducer_ = byte;
         state_ = State::Ss3;
         return;
     case ']':  // OSC
@@ -143,6 +147,7 @@ void KeyDecoder::Escape(uint8_t byte, std::vector<TerminalKey>& out)
     case '_':  // APC
     case '^':  // PM
     case 'X':  // SOS
+        introducer_ = byte;
         state_ = State::String;
         alt_ = false;
         return;
@@ -225,6 +230,11 @@ void KeyDecoder::Expire(std::vector<TerminalKey>& out)
 {
     if (state_ == State::Escape && !alt_)
         out.push_back(TerminalKey{Kind::Close, 0});
+    // A terminal sends a sequence in one go: one that has not gone past its
+    // first byte was Alt with that key (Alt-O, Alt-[, Alt-P).
+    else if (introducer_ != 0 && (state_ == State::Csi || state_ == State::Ss3 || state_ == State::String))
+        out.push_back(TerminalKey{Kind::Character, introducer_});
+    introducer_ = 0;
     state_ = State::Ground;
     alt_ = false;
     // A character cut short shows as a mark now rather than with the next key.

@@ -48,8 +48,9 @@ public:
     // character whose UTF-8 bytes have not all come.
     bool Pending() const { return state_ != State::Ground || typed_.Partial(); }
 
-    // Nothing more came within the delay: a lone ESC is Close, a character
-    // cut short a replacement mark; any sequence begun is dropped.
+    // Nothing more came within the delay: a lone ESC is Close, ESC and a
+    // sequence's first byte alone Alt with that key, a character cut short
+    // a replacement mark; any sequence begun further is dropped.
     void Expire(std::vector<TerminalKey>& out);
 
 private:
@@ -72,6 +73,7 @@ private:
     bool intermediate_ = false;
     int parameters_ = 0;       // how many numbers so far
     uint32_t first_ = 0;       // the first number, capped
+    uint8_t introducer_ = 0;   // the byte after ESC that began this sequence, while nothing has followed it
 };
 
 }  // namespace host

@@ -91,7 +91,8 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         {"an OSC string ended by ST, then a key", "\x1b]52;c;aGk=\x1b\\q", {C('q')}},
         {"a DCS string, its Esc-less body ignored", "\x1bP1$r0m\x1b\\", {}},
         {"a sequence cut short by the delay is dropped", "\x1b[1;", {}},
-        {"so is an SS3 cut short", "\x1bO", {}},
+        {"so is an SS3 cut short after its modifier", "\x1bO5", {}},
+        {"Alt-O: Esc and a sequence's first byte, with nothing after them", "\x1bO", {C('O')}},
         {"a sequence broken by a control byte: that byte counts", "\x1b[1\r", {K(Kind::Enter)}},
         {"a sequence broken by Esc: the new one counts", "\x1b[\x1b[D", {K(Kind::Left)}},
         {"Ctrl-C is Close", "\x03", {K(Kind::Close)}},
@@ -117,6 +118,24 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         if (!oneByteAReads.empty())
             oneByteAReads.pop_back();
         EXPECT_EQ(Describe(Decode(oneByteAReads)), Describe(c.expected)) << c.what << ", one byte a read";
+    }
+}
+
+TEST(KeyDecoder, AltWithTheFirstByteOfASequenceIsThatKeyOnceTheDelayHasPassed)
+{
+    // ESC [, ESC O and the strings' ESC P, ESC ] ... begin sequences, so
+    // each waits out the delay; then it was Alt with the key, and the
+    // keys after it count.
+    for (char first : std::string("[OP]X^_")) {
+        host::KeyDecoder decoder(true);
+        Keys keys;
+        const uint8_t alt[] = {0x1b, static_cast<uint8_t>(first)};
+        decoder.Push(alt, keys);
+        EXPECT_TRUE(decoder.Pending()) << "Alt-" << first;
+        decoder.Expire(keys);
+        const uint8_t next[] = {'x'};
+        decoder.Push(next, keys);
+        EXPECT_EQ(Describe(keys), Describe({C(static_cast<char32_t>(first)), C('x')})) << "Alt-" << first;
     }
 }
 

@@ -21,6 +21,8 @@ backspace-home  | BSpace Home X               | Xthis guess get          | runni
 home-end-order  | Home a End b                | athis guess getsb        | running
 alt-x           | M-x                         | this guess getsx         | running
 esc-then-key    | -H 1b 71                    | this guess getsq         | running
+alt-shift-o     | M-O                         | this guess getsO         | running
+alt-shift-p     | M-P                         | this guess getsP         | running
 unknown-csi     | -H 1b 5b 32 30 30 7e 7a     | this guess getsz         | running
 unknown-osc     | -H 1b 5d 31 31 3b 3f 07 7a  | this guess getsz         | running
 typed-then-f1   | Home x y F1 z               | │this guess getsz         | running
