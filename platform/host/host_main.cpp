@@ -18,10 +18,27 @@
 #include "host/terminal/terminal_run.h"
 #include "host/unseen/unseen_run.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
+
+// --help and --version: the text, and 0; or, where standard output cannot
+// take it (a full disk, a closed output), a message and the status of an
+// output that cannot be written, so that a caller never takes a lost text for
+// a printed one.
+int PrintAndEnd(std::string_view text)
+{
+    host::FileOutput& output = host::StandardOutput();
+    if (output.Write(text) || output.Stopped())
+        return 0;
+    const std::optional<int> error = output.Failure();
+    host::WriteToStandardError(std::string("pellworth: standard output cannot be written (") +
+                               (error && *error ? std::strerror(*error) : "no reason given") + ")\n");
+    return host::kOutputErrorStatus;
+}
 
 int Run(int argc, char** argv)
 {
@@ -31,14 +48,10 @@ int Run(int argc, char** argv)
         return host::kDeviceErrorStatus;
     }
     const host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
-    if (options.help) {
-        host::StandardOutput().Write(host::DeviceOptionsHelp());
-        return 0;
-    }
-    if (options.version) {
-        host::StandardOutput().Write(host::DeviceVersionLine());
-        return 0;
-    }
+    if (options.help)
+        return PrintAndEnd(host::DeviceOptionsHelp());
+    if (options.version)
+        return PrintAndEnd(host::DeviceVersionLine());
     if (options.refresh)
         return host::RunRefresh(options);
 

@@ -647,6 +647,36 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
     }
 }
 
+// Where standard output cannot take the text of --help or --version, the
+// program says so and ends with 3, never 0 as if the text had been printed.
+TEST_F(ProgramTest, VersionAndHelpThatCannotBeWrittenEndWithStatus3)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> sendOutput;
+        const char* reason;
+    };
+    const std::vector<Case> outputs{
+        {"a full disk",
+         [] {
+             int full = open("/dev/full", O_WRONLY);
+             if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+                 _exit(126);
+         },
+         "No space left on device"},
+        {"a closed standard output", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
+    };
+    for (const char* option : {"--help", "-h", "--version"}) {
+        for (const Case& c : outputs) {
+            auto copy = Copy::Run(runtime_, {option}, "/dev/null", c.sendOutput);
+            Finished run = copy->Wait();
+            EXPECT_EQ(run.status, 3) << option << " to " << c.name;
+            EXPECT_EQ(run.err, std::string("pellworth: standard output cannot be written (") + c.reason + ")\n")
+                << option << " to " << c.name;
+        }
+    }
+}
+
 // The scripts in examples/, which the docs and scripts/run point newcomers
 // to, each play to their end: every "show" is printed, a failed start shows
 // its error box, nothing is complained of, and the program ends with 0.

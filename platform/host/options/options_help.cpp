@@ -62,8 +62,8 @@ Ctrl-\ quit, F1/F2 are the soft keys, Ctrl-Z suspends until fg.
 Exit status: the program's own (0), also after a stop signal; 1 when
 --device-refresh reached no run; 2 when the device cannot start (a bad
 option or argument, an unreadable, too large or bad script, an unusable
---device-registry); 3 when a script's output cannot be written; 4 when a
-running copy did not answer.
+--device-registry); 3 when a script's output, or the text of --help or
+--version, cannot be written; 4 when a running copy did not answer.
 
 The device script has one event a line. Blank lines and lines whose first
 character is # are ignored; words are separated by spaces or tabs.
