@@ -9,6 +9,8 @@ namespace {
 constexpr wchar_t kBarClass[] = L"PellworthSoftKeyBar";
 // The subclass that keeps the owner's frame and its bar together.
 constexpr UINT_PTR kOwnerSubclassId = 0x534B;  // "SK"
+// The owner's property that names its bar, for the soft-key keys.
+constexpr wchar_t kBarProperty[] = L"PellworthSoftKeyBar";
 // Room around a key's label, in pixels.
 constexpr int kLabelPadding = 10;
 
@@ -95,6 +97,7 @@ LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPAR
         return result;
     }
     case WM_NCDESTROY:
+        RemovePropW(owner, kBarProperty);
         RemoveWindowSubclass(owner, OwnerSubclassProc, id);
         break;
     }
@@ -152,6 +155,36 @@ LRESULT CALLBACK BarWindowProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(bar, message, wParam, lParam);
 }
 
+// The phone's soft keys reach programs as the codes of F1 and F2 (the left
+// and the right key); on a desktop keyboard those keys press them. The key
+// goes to the window with the focus, so a hook on the owner's thread takes it
+// first, while a window with a bar is the active one; a message box (its
+// owner disabled, or itself active) gets no soft key.
+LRESULT CALLBACK SoftKeyHook(int code, WPARAM key, LPARAM flags)
+{
+    if (code != HC_ACTION || (key != VK_F1 && key != VK_F2))
+        return CallNextHookEx(nullptr, code, key, flags);
+    HWND owner = GetActiveWindow();
+    HWND bar = owner ? static_cast<HWND>(GetPropW(owner, kBarProperty)) : nullptr;
+    if (!bar || !IsWindow(bar))
+        return CallNextHookEx(nullptr, code, key, flags);
+    HWND softKey = GetWindow(bar, GW_CHILD);
+    if (softKey && key == VK_F2)
+        softKey = GetWindow(softKey, GW_HWNDNEXT);
+    // One press a key stroke: not its release, nor the repeats while it is held.
+    const bool pressed = (flags & (LPARAM{1} << 31)) == 0 && (flags & (LPARAM{1} << 30)) == 0;
+    if (pressed && softKey && IsWindowEnabled(softKey) && IsWindowEnabled(owner))
+        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(softKey), 0), 0);
+    return 1;
+}
+
+// Once a thread, for the thread's life: its bars come and go, the hook stays.
+bool HookSoftKeys()
+{
+    thread_local const HHOOK hook = SetWindowsHookExW(WH_KEYBOARD, SoftKeyHook, nullptr, GetCurrentThreadId());
+    return hook != nullptr;
+}
+
 bool RegisterBarClass(HINSTANCE instance)
 {
     WNDCLASSW bar{};
@@ -168,7 +201,7 @@ bool RegisterBarClass(HINSTANCE instance)
 HWND CreateSoftKeyBar(HWND owner, std::span<const SoftKey> keys)
 {
     HINSTANCE instance = LayerInstance();
-    if (!RegisterBarClass(instance))
+    if (!RegisterBarClass(instance) || !HookSoftKeys())
         return nullptr;
     HWND bar = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kBarClass, nullptr, WS_POPUP | WS_CLIPCHILDREN, 0,
                                0, 0, 0, owner, nullptr, instance, nullptr);
@@ -185,7 +218,9 @@ HWND CreateSoftKeyBar(HWND owner, std::span<const SoftKey> keys)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(KeyFont()), FALSE);
         EnableWindow(button, key.enabled);
     }
-    if (!SetWindowSubclass(owner, OwnerSubclassProc, kOwnerSubclassId, reinterpret_cast<DWORD_PTR>(bar))) {
+    if (!SetWindowSubclass(owner, OwnerSubclassProc, kOwnerSubclassId, reinterpret_cast<DWORD_PTR>(bar)) ||
+        !SetPropW(owner, kBarProperty, bar)) {
+        RemoveWindowSubclass(owner, OwnerSubclassProc, kOwnerSubclassId);
         DestroyWindow(bar);
         return nullptr;
     }

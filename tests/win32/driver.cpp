@@ -7,7 +7,7 @@
 //   pellworth_wine_tests PROGRAM HOST_REPORTS
 //       runs the checks; HOST_REPORTS holds the host program's "show" lines
 //       for the script: power AC LEVEL, show, press left, show, press right,
-//       show, press left, show
+//       show, press left, show, press left, show, press left, show
 //   pellworth_wine_tests --generate SHAPE SEED
 //       prints the device script of power readings and actions generated
 //       for the shape (mixed, no-battery, no-mains) and seed
@@ -57,7 +57,15 @@ constexpr int kLeastLabelPixels = 10;
 // Replaced by a refresh: what a report that was only appended to would keep.
 constexpr wchar_t kStaleText[] = L"stale text the refresh must replace";
 
-enum HostReport { kAtStart, kAfterRefresh, kAfterRightKey, kAfterLeftKey, kHostReportCount };
+enum HostReport {
+    kAtStart,
+    kAfterRefresh,
+    kAfterRightKey,
+    kAfterLeftKey,
+    kAfterLeftKeyClicked,
+    kAfterF1,
+    kHostReportCount
+};
 
 std::string Narrow(std::wstring_view text) { return EncodeJsonString(text); }
 
@@ -98,6 +106,7 @@ public:
         Focus();
         SoftKeyBar();
         Commands();
+        SoftKeysFromTheKeyboard();
         SecondCopy();
         Close();
     }
@@ -326,6 +335,47 @@ private:
         text = ReadText(view_);
         log_.Record(text == reports_[kAfterLeftKey], "clicking the bar's left key refreshes the report",
                     Expected(reports_[kAfterLeftKey], text));
+
+        // A click with the mouse where the screen shows the key: it reaches
+        // the key only if nothing lies over it there.
+        RECT key{};
+        GetWindowRect(leftKey_, &key);
+        const POINT middle{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+        if (rewritable)
+            SendMessageW(view_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kStaleText));
+        const UINT events = ClickAt(middle);
+        ReportBecomes(reports_[kAfterLeftKeyClicked]);
+        text = ReadText(view_);
+        HWND under = WindowFromPoint(middle);
+        log_.Record(text == reports_[kAfterLeftKeyClicked],
+                    "a mouse click on the left key's place on the screen refreshes the report",
+                    Expected(reports_[kAfterLeftKeyClicked], text) + "; " + std::to_string(events) +
+                        " mouse events taken, under the pointer " +
+                        (under == leftKey_ ? std::string("the left key") : DescribeWindow(under)));
+    }
+
+    // The phone's soft keys are F1 and F2 on a keyboard, whichever window of
+    // the program has the focus.
+    void SoftKeysFromTheKeyboard()
+    {
+        const bool rewritable = !reports_[kAfterF1].empty();
+        if (rewritable)
+            SendMessageW(view_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kStaleText));
+        UINT events = PressKey(VK_F1);
+        ReportBecomes(reports_[kAfterF1]);
+        std::optional<std::wstring> text = ReadText(view_);
+        log_.Record(text == reports_[kAfterF1], "F1 presses the left soft key: the report is refreshed",
+                    Expected(reports_[kAfterF1], text) + "; " + std::to_string(events) + " key events taken");
+
+        // The right key does nothing: the view keeps what it had, and what
+        // is typed after F2 shows that F2 has been taken by then.
+        SendMessageW(view_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kStaleText));
+        events = PressKey(VK_F2) + TypeText(L"f2");
+        const std::wstring want = std::wstring(L"f2") + kStaleText;
+        WaitUntil([&] { return ReadText(view_) == want; }, kFocusLimit);
+        text = ReadText(view_);
+        log_.Record(text == want, "F2 presses the blank right soft key, which changes nothing",
+                    Expected(want, text) + "; " + std::to_string(events) + " key events taken");
     }
 
     // A second copy hands over to the first: it brings the minimised window

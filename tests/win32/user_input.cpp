@@ -29,6 +29,36 @@ UINT TypeText(std::wstring_view text)
     return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
 }
 
+UINT PressKey(WORD virtualKey)
+{
+    INPUT events[2]{};
+    for (INPUT& event : events) {
+        event.type = INPUT_KEYBOARD;
+        event.ki.wVk = virtualKey;
+        event.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    }
+    events[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, events, sizeof(INPUT));
+}
+
+UINT ClickAt(POINT point)
+{
+    // Absolute positions run from 0 to 65535 across the primary screen.
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 1 || height <= 1)
+        return 0;
+    INPUT events[3]{};
+    for (INPUT& event : events) {
+        event.type = INPUT_MOUSE;
+        event.mi.dx = MulDiv(point.x, 65535, width - 1);
+        event.mi.dy = MulDiv(point.y, 65535, height - 1);
+    }
+    events[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    events[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    events[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(3, events, sizeof(INPUT));
+}
+
 namespace {
 
 constexpr wchar_t kStandInClass[] = L"PellworthTestStandIn";

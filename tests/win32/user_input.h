@@ -1,6 +1,7 @@
-// What a user at the desktop does to a program: types on the keyboard and
-// puts another window in front. Input goes where the system sends it (the
-// focus of the foreground window's thread), not to a window of our choosing.
+// What a user at the desktop does to a program: types on the keyboard,
+// clicks, and puts another window in front. Input goes where the system
+// sends it (the focus of the foreground window's thread, the window under
+// the pointer), not to a window of our choosing.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,15 @@ std::optional<ThreadFocus> FocusOfThreadOf(HWND window);
 // Types the text as key presses (SendInput, one Unicode key down and up a
 // character). Returns the number of events the system took.
 UINT TypeText(std::wstring_view text);
+
+// Presses and releases the key (SendInput, by its virtual-key code). Returns
+// the number of events the system took.
+UINT PressKey(WORD virtualKey);
+
+// Clicks the left mouse button at the point on the screen (SendInput: the
+// pointer moves there, then the button goes down and up). Returns the
+// number of events the system took.
+UINT ClickAt(POINT point);
 
 // A plain top-level window of the driver's own, to take the foreground from
 // the program. Its messages are handled whenever the driver waits.
