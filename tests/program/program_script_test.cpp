@@ -1374,4 +1374,88 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
     }
 }
 
+// A start that waits for another copy (for the start lock, or for a stopped
+// copy's answer) waits in the kernel with the stop signals, as every other
+// wait does: each ends it in order within a second, with 0, and it says what
+// became of it; the registry is left clean.
+TEST_F(ProgramTest, AStartWaitingForAnotherCopyEndsAtAStopSignalWithinASecond)
+{
+#ifdef PELLWORTH_PROGRAM_EMULATED
+    // What /proc shows of the start is the emulator's wait.
+    return;
+#endif
+    const fs::path longScript = Copy::ScriptFile(runtime_, "long", kLongScript);
+    const fs::path shortScript = Copy::ScriptFile(runtime_, "short", kShortScript);
+    const auto start = [&](const fs::path& registry, const fs::path& script) {
+        return Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()});
+    };
+    struct Waiting {
+        std::function<void()> end;  // lets the other copy go
+        std::string err;            // what the stopped start says
+    };
+    struct Case {
+        const char* name;
+        const char* waitsIn;  // what /proc names the wait
+        std::function<Waiting(const fs::path& registry)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"the start lock, held by a start that stalls", "lock",
+         [&](const fs::path& registry) {
+             fs::create_directory(registry);
+             fs::permissions(registry, fs::perms::owner_all);
+             const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             const pid_t holder = fork();
+             if (holder == 0) {
+                 flock(folder, LOCK_EX);
+                 pause();
+                 _exit(0);
+             }
+             close(folder);
+             EXPECT_TRUE(WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5)));
+             // Nothing runs: the start, stopped, goes on no further.
+             return Waiting{[holder] {
+                                kill(holder, SIGKILL);
+                                waitpid(holder, nullptr, 0);
+                            },
+                            "pellworth: device: the program ended before line 2 of the script; the rest was not "
+                            "played\n"};
+         }},
+        {"the answer of a stopped copy", "poll",
+         [&](const fs::path& registry) {
+             std::shared_ptr<Copy> first = start(registry, longScript);
+             EXPECT_TRUE(first->WaitForItsSleep());
+             first->Signal(SIGSTOP);
+             EXPECT_TRUE(first->WaitUntilStopped());
+             return Waiting{[first] {
+                                first->Signal(SIGCONT);
+                                first->Signal(SIGTERM);
+                                Finished run = first->Wait();
+                                EXPECT_EQ(run.status, 0) << run.err;
+                            },
+                            "pellworth: device: a stop signal came before the running copy (process " +
+                                std::to_string(first->Pid()) + ") answered; this start ends here without running\n"};
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            const fs::path registry = runtime_ / ("copies" + std::to_string(round++));
+            Waiting waiting = c.setUp(registry);
+            auto copy = start(registry, shortScript);
+            ASSERT_TRUE(WaitUntil([&] { return WaitingIn(copy->Pid()).find(c.waitsIn) != std::string::npos; },
+                                  std::chrono::seconds(60)))
+                << c.name << ", signal " << signal << ": never waited; it waits in " << WaitingIn(copy->Pid());
+            copy->Signal(signal);
+            std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
+            waiting.end();
+            ASSERT_TRUE(run) << c.name << ", signal " << signal << ": still waiting a second later";
+            EXPECT_EQ(run->status, 0) << c.name << ", signal " << signal << ": " << run->err;
+            EXPECT_EQ(run->err, waiting.err) << c.name << ", signal " << signal;
+            EXPECT_EQ(run->out, "") << c.name << ", signal " << signal << ": it ran";
+            EXPECT_EQ(RegistryEntries(registry), "") << c.name << ", signal " << signal;
+        }
+    }
+}
+
 }  // namespace
+

@@ -1,6 +1,8 @@
 #include "host/device/stop_signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 #include <sys/signalfd.h>
 
@@ -54,15 +56,28 @@ int StopSignalFd()
 
 bool WaitReadyOrStopped(int fd, short events)
 {
+    return WaitReadyOrStoppedUntil(fd, events, std::nullopt) == Readiness::Ready;
+}
+
+Readiness WaitReadyOrStoppedUntil(int fd, short events,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline)
+{
     for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+        }
         pollfd fds[2] = {{fd, events, 0}, {StopSignalFd(), POLLIN, 0}};
-        const int count = poll(fds, StopSignalFd() >= 0 ? 2 : 1, -1);
+        const int count = poll(fds, StopSignalFd() >= 0 ? 2 : 1, timeoutMs);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 || (fds[0].revents & (events | POLLERR | POLLHUP | POLLNVAL)) != 0)
-            return true;
+            return Readiness::Ready;
         if (fds[1].revents & POLLIN)
-            return false;
+            return Readiness::Stopped;
+        if (count == 0)
+            return Readiness::TimedOut;
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <optional>
+
 namespace host {
 
 sigset_t StopSignals();
@@ -34,5 +37,10 @@ int StopSignalFd();
 // are); false for a stop. A descriptor that is in error or hung up counts as
 // ready, so that the read or write that follows says why.
 bool WaitReadyOrStopped(int fd, short events);
+
+// The same wait, given up at `deadline` (none: no limit).
+enum class Readiness { Ready, Stopped, TimedOut };
+Readiness WaitReadyOrStoppedUntil(int fd, short events,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline);
 
 }  // namespace host

@@ -89,7 +89,8 @@ public:
     // published (or the start gives up), so that two copies started at once
     // cannot both miss each other. An exclusive flock on the folder, which
     // the kernel drops if the copy dies. Waits at most `limit` for a start
-    // that holds it; false if the lock could not be had in that time.
+    // that holds it; false if the lock could not be had in that time, or a
+    // stop signal came first (it is left pending).
     bool HoldStartLock(std::chrono::milliseconds limit);
     void ReleaseStartLock();
 
@@ -103,9 +104,10 @@ public:
     // brought it forward. Gone: the copy ended, or no longer has the window,
     // before it answered. NoAnswer: the copy took no request, or gave no
     // answer, within `patience` (it is stopped, say), or it cannot be
-    // reached (`error`).
+    // reached (`error`). Stopped: a stop signal came first (it is left
+    // pending); nothing is asked once one is pending.
     struct HandOver {
-        enum class Result { Answered, Gone, NoAnswer } result = Result::Gone;
+        enum class Result { Answered, Gone, NoAnswer, Stopped } result = Result::Gone;
         int error = 0;
         explicit operator bool() const { return result == Result::Answered; }
     };
@@ -117,7 +119,8 @@ public:
     enum class Bring { Window, LastActivePopup };
 
     // Asks the window's copy to bring it to the front and waits for its
-    // answer, which comes back through a pipe sent with the request.
+    // answer, which comes back through a pipe sent with the request. Every
+    // wait is in the kernel with the stop signals.
     HandOver RequestActivation(const RemoteWindow& window, Bring bring = Bring::Window,
                                std::chrono::milliseconds patience = kRequestPatience) const;
 

@@ -1,5 +1,7 @@
 #include "host/instances/lock_wait.h"
 
+#include "host/device/stop_signals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -8,15 +10,33 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 namespace host {
 
 namespace {
 
 volatile sig_atomic_t g_deadlinePassed = 0;
+// The stop signal that came during the wait (0: none), and the wait's timer,
+// which its handler sets to go off at once.
+volatile sig_atomic_t g_stopped = 0;
+timer_t g_timer{};
 
 void OnDeadline(int)
 {
     g_deadlinePassed = 1;
+}
+
+void OnStop(int signal)
+{
+    g_stopped = signal;
+    // A stop that lands just before the blocking call does not end it: the
+    // timer does, now and every few milliseconds after, as at the deadline.
+    itimerspec now{};
+    now.it_value.tv_nsec = 1;
+    now.it_interval.tv_nsec = 5'000'000;
+    timer_settime(g_timer, 0, &now, nullptr);
 }
 
 timespec AsTimespec(std::chrono::nanoseconds span)
@@ -57,9 +77,20 @@ public:
             if (!armed_)
                 timer_delete(timer_);
         }
+        if (armed_)
+            TakeStops();
     }
     ~DeadlineTimer()
     {
+        // The stops held again first, and one that came left pending, as it
+        // would have been without the wait, for the kernel wait to take in.
+        if (!stops_.empty()) {
+            pthread_sigmask(SIG_BLOCK, &stopMask_, nullptr);
+            for (const auto& [signal, action] : stops_)
+                sigaction(signal, &action, nullptr);
+            if (g_stopped)
+                kill(getpid(), g_stopped);
+        }
         // Deleted while the signal is unblocked: one still pending is taken
         // here, by the handler, before the mask is put back.
         if (armed_)
@@ -72,8 +103,37 @@ public:
 
     bool Armed() const { return armed_; }
     bool Passed() const { return g_deadlinePassed != 0; }
+    bool Stopped() const { return g_stopped != 0; }
 
 private:
+    // The stop signals that this thread holds are let in for the wait,
+    // to a handler that ends it: held, they could not end a blocking call.
+    // One that is pending already comes in at once. One ignored since the
+    // process started (nohup) is no stop, and is left as it is.
+    void TakeStops()
+    {
+        g_stopped = 0;
+        g_timer = timer_;
+        sigemptyset(&stopMask_);
+        const sigset_t stops = StopSignals();
+        for (int signal = 1; signal < NSIG; ++signal) {
+            struct sigaction before {};
+            if (sigismember(&stops, signal) != 1 || sigismember(&previousMask_, signal) != 1 ||
+                sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = OnStop;
+            sigfillset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+            stops_.emplace_back(signal, before);
+            sigaddset(&stopMask_, signal);
+        }
+        if (!stops_.empty())
+            pthread_sigmask(SIG_UNBLOCK, &stopMask_, nullptr);
+    }
+
+    std::vector<std::pair<int, struct sigaction>> stops_;
+    sigset_t stopMask_{};
     struct sigaction previousAction_ {};
     sigset_t previousMask_{};
     timer_t timer_{};
@@ -94,7 +154,7 @@ bool LockExclusiveWithin(int fd, std::chrono::milliseconds limit)
         return false;
     while (flock(fd, LOCK_EX) != 0) {
         // Another signal's handler ends the call too: wait on.
-        if (errno != EINTR || deadline.Passed())
+        if (errno != EINTR || deadline.Passed() || deadline.Stopped())
             return false;
     }
     return true;

@@ -4,12 +4,12 @@
 #include "host/instances/instance_registry.h"
 
 #include "host/instances/registry_files.h"
+#include "host/device/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -130,8 +130,14 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
     if (fstatat(directory_.Get(), channelFileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISSOCK(status.st_mode) || status.st_uid != geteuid())
         return outcome;
+    // A start asked to stop asks nothing more: the copy must not come
+    // forward for a start that is no longer there to say so.
+    if (StopSignalPending()) {
+        outcome.result = HandOver::Result::Stopped;
+        return outcome;
+    }
     std::optional<sockaddr_un> address = SocketAddress(SocketPath(channelFileName));
-    Fd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    Fd sender(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     int replyEnds[2];
     if (!address || !sender || pipe2(replyEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         outcome.result = HandOver::Result::NoAnswer;
@@ -140,19 +146,19 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
     }
     Fd reply(replyEnds[0]);
     Fd replyToSend(replyEnds[1]);
+    // Connected, so that a poll for room on it asks about the copy's queue.
+    if (connect(sender.Get(), AsSocketAddress(*address), sizeof *address) != 0) {
+        // Nobody has the socket bound any more: the copy is gone.
+        const bool gone = errno == ECONNREFUSED || errno == ENOENT;
+        outcome.result = gone ? HandOver::Result::Gone : HandOver::Result::NoAnswer;
+        outcome.error = errno;
+        return outcome;
+    }
 
-    // A stopped copy's queue (ten datagrams by default) fills: wait for room
-    // within the patience, rather than lose the request or wait for ever.
-    const auto millis = std::max<long long>(
-        1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-    const timeval sendLimit{static_cast<time_t>(millis / 1000), static_cast<suseconds_t>((millis % 1000) * 1000)};
-    setsockopt(sender.Get(), SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     std::string request = EncodeRequest(RequestRecord{window.handle, bring == Bring::LastActivePopup});
     iovec bytes{request.data(), request.size()};
     alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr message{};
-    message.msg_name = const_cast<sockaddr_un*>(&*address);
-    message.msg_namelen = sizeof *address;
     message.msg_iov = &bytes;
     message.msg_iovlen = 1;
     message.msg_control = control.data();
@@ -163,30 +169,41 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
     passed->cmsg_len = CMSG_LEN(sizeof(int));
     const int sentFd = replyToSend.Get();
     std::memcpy(CMSG_DATA(passed), &sentFd, sizeof sentFd);
+    // Each wait below is in the kernel with the stop signals: a stop ends it.
+    const auto waitFor = [&](int fd, short events) {
+        const Readiness readiness = WaitReadyOrStoppedUntil(fd, events, deadline);
+        if (readiness != Readiness::Ready)
+            outcome.result = readiness == Readiness::Stopped ? HandOver::Result::Stopped : HandOver::Result::NoAnswer;
+        return readiness == Readiness::Ready;
+    };
     ssize_t sent;
-    do
+    for (;;) {
         sent = sendmsg(sender.Get(), &message, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        // A stopped copy's queue (ten datagrams by default) fills: wait for
+        // room within the patience, rather than lose the request or wait for
+        // ever.
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(sender.Get(), POLLOUT))
+                return outcome;
+            continue;
+        }
+        break;
+    }
     if (sent != static_cast<ssize_t>(request.size())) {
         // Nobody has the socket bound any more: the copy is gone.
         const bool gone = sent < 0 && (errno == ECONNREFUSED || errno == ENOENT);
         outcome.result = gone ? HandOver::Result::Gone : HandOver::Result::NoAnswer;
-        outcome.error = sent < 0 && (errno != EAGAIN && errno != EWOULDBLOCK) ? errno : 0;
+        outcome.error = sent < 0 ? errno : 0;
         return outcome;
     }
     // Only the copy holds the pipe's writing end now: should it end before it
     // answers, the kernel closes that end, queued request and all.
     replyToSend = Fd();
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd answer{reply.Get(), POLLIN, 0};
-        const int ready = poll(&answer, 1, static_cast<int>(std::max<long long>(0, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            outcome.result = HandOver::Result::NoAnswer;
+        if (!waitFor(reply.Get(), POLLIN))
             return outcome;
-        }
         char word = 0;
         const ssize_t got = read(reply.Get(), &word, 1);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))

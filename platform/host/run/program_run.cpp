@@ -61,6 +61,12 @@ int SayOfFailedHandOver(int exitCode)
     if (!handOver || handOver->outcome)
         return exitCode;
     const std::string copy = "the running copy (process " + std::to_string(handOver->pid) + ")";
+    if (handOver->outcome.result == InstanceRegistry::HandOver::Result::Stopped) {
+        // Stopped as any run is, in order: the status a stop gives.
+        WriteToStandardError("pellworth: device: a stop signal came before " + copy +
+                             " answered; this start ends here without running\n");
+        return exitCode;
+    }
     const int error = handOver->outcome.error;
     std::string what;
     if (handOver->outcome.result == InstanceRegistry::HandOver::Result::Gone)

@@ -33,8 +33,9 @@ bool HandOverFailed();
 void SayOfHandOver(std::string_view rest);
 
 // A start that found a running copy that never answered says so, naming it,
-// and ends with kNoAnswerStatus; nothing else happened. Otherwise nothing is
-// said and `exitCode` is returned as it was.
+// and ends with kNoAnswerStatus; nothing else happened. One stopped by a
+// signal while it waited for the answer says so too, and ends as a stop
+// does. Otherwise nothing is said and `exitCode` is returned as it was.
 int SayOfFailedHandOver(int exitCode);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/windows/remote_windows.h"
 
 #include "host/device/file_output.h"
+#include "host/device/stop_signals.h"
 #include "host/instances/instance_registry.h"
 #include "host/windows/activation.h"
 #include "host/windows/window_manager.h"
@@ -110,7 +111,9 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
         return nullptr;
     if (g_start == StartState::NotStarted) {
         g_start = StartState::Holding;
-        if (!g_registry->HoldStartLock(kStartLockWait))
+        // A start stopped while it waits goes on without the lock, and its
+        // stop, left pending, ends it in order at its first wait.
+        if (!g_registry->HoldStartLock(kStartLockWait) && !StopSignalPending())
             StandardError().Write("pellworth: device: another copy has been starting for " +
                                   std::to_string(kStartLockWait.count()) +
                                   " s; this one looks for it without waiting longer\n");
