@@ -199,4 +199,16 @@ killed suspend-bg
 check "kill %1 then ends it within a second, the terminal as the shell has it" suspend-bg ended suspend-bg 0
 check "with 0" suspend-bg shows suspend-bg "Done"
 
+# Suspended with Ctrl-Z, then kill %1, which continues the job in the
+# background after its SIGTERM: it ends without taking the terminal back.
+shell suspend-kill; up suspend-kill
+rm -f "$work/suspend-kill.run"
+key suspend-kill C-z
+check "Ctrl-Z gives the terminal back" suspend-kill shows suspend-kill "Stopped"
+tm send-keys -t suspend-kill clear Enter
+killed suspend-kill
+check "kill %1 then ends it within a second, the terminal as the shell has it" suspend-kill ended suspend-kill 0
+check "with 0" suspend-kill shows suspend-kill "Done"
+check "and nothing of the phone drawn over it" suspend-kill gone suspend-kill "Refresh"
+
 finish
