@@ -157,6 +157,10 @@ TerminalScreen::TerminalScreen()
         giveUp();
         throw TerminalStopped();
     }
+    // The size is the terminal's own, as at every resize (FollowSize): LINES
+    // and COLUMNS in the environment, often left from another terminal, count
+    // only where the terminal cannot tell its size.
+    use_tioctl(TRUE);
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program in terminals and locales that are not the usual: no TERM, a
-# terminal without cursor addressing, the C locale, and a SIGPIPE sent from
-# outside. Each start gets its own registry, so none meets another.
+# terminal without cursor addressing, the C locale, a size in the environment
+# that is not the terminal's, and a SIGPIPE sent from outside. Each start gets its own registry, so none meets another.
 #   edges_test.sh PROGRAM
 set -u
 program=$1
@@ -34,6 +34,20 @@ check "the C locale draws the screen" latin shows latin " battery level : 80%"
 tm send-keys -t latin Home
 tm send-keys -t latin -l "héllo"
 check "in the C locale each byte of é is a character, drawn as ?, and the rest follows" latin shows latin "h??llo"
+
+# LINES and COLUMNS left in the environment from another terminal: the phone
+# is drawn for the terminal's own size, 80 by 24, centred, the key help whole.
+for stale in "larger LINES=60 COLUMNS=200" "smaller LINES=10 COLUMNS=40"; do
+  read -r name sizes <<<"$stale"
+  # shellcheck disable=SC2086  # the two settings are words for env
+  run "$name" $sizes
+  check "with $sizes from a $name terminal, the phone's frame is centred in 80 columns" "$name" \
+    shows "$name" "                       ╭────────────────────────────────╮"
+  check "and the key help is one line of 80" "$name" \
+    shows "$name" "           Esc quit · F1/F2 soft keys · F5 charger · F6/F7 level -/+"
+  tm send-keys -t "$name" Escape
+  check "Esc ends it with 0" "$name" exits "$name" 0
+done
 
 run piped
 check "the screen is up" piped shows piped " battery level : 80%"
