@@ -974,6 +974,22 @@ public:
         pollfd room{ends_[1], POLLOUT, 0};
         return ends_[1] >= 0 && poll(&room, 1, 0) == 0;
     }
+    // Read at last: all that the copy writes, until it ends.
+    std::string ReadToTheEnd()
+    {
+        close(ends_[1]);
+        ends_[1] = -1;
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = read(ends_[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return text;
+            text.append(buffer, static_cast<size_t>(got));
+        }
+    }
 
 private:
     int ends_[2];
@@ -1016,6 +1032,68 @@ TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
             std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
             ASSERT_TRUE(run) << stall.what << ", signal " << signal << ": still running a second later";
             EXPECT_EQ(run->status, 0) << stall.what << ", signal " << signal << ": " << run->err;
+        }
+    }
+}
+
+// A stop signal that the run was started ignoring (SIGHUP under nohup;
+// SIGINT and SIGQUIT for a job that a shell without job control starts in
+// the background) is no stop: in every wait the run goes on as if it had not
+// come, and plays its whole script.
+TEST_F(ProgramTest, AStopSignalTheRunWasStartedIgnoringIsNoStop)
+{
+    const fs::path fifo = runtime_ / "written-late";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string shows;
+    for (int i = 0; i < 2000; i++)
+        shows += "show\n";  // far more than a pipe holds
+    const fs::path manyShows = Copy::ScriptFile(runtime_, "many-shows", "power 0 40\n" + shows);
+    const fs::path sleeps = Copy::ScriptFile(runtime_, "sleeps", "power 0 40\nshow\nsleep 1\nshow\n");
+    struct Stall {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool intoUnreadPipe;
+        size_t lines;  // the reports of the whole script
+    };
+    const std::vector<Stall> stalls{
+        {"a script read from a FIFO written to late", {"--device-script", fifo.string()}, false, 1},
+        {"a script run's sleep", {"--device-script", sleeps.string()}, false, 2},
+        {"a script run whose reader stopped reading", {"--device-script", manyShows.string()}, true, 2000},
+    };
+    for (const Stall& stall : stalls) {
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+            UnreadPipe output;
+            const auto sendOutput = stall.intoUnreadPipe ? output.AsOutput() : std::function<void()>{};
+            auto copy = Copy::Run(runtime_, stall.arguments, "/dev/null", [&] {
+                if (sendOutput)
+                    sendOutput();
+                std::signal(signal, SIG_IGN);
+            });
+            const bool reports = stall.arguments.back() == sleeps.string();
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return (!stall.intoUnreadPipe || output.Full()) && (!reports || copy->WaitForOutput()) &&
+                           WaitingIn(copy->Pid()).find("poll") != std::string::npos;
+                },
+                std::chrono::seconds(60)))
+                << stall.what << ", signal " << signal << ": never waited; it waits in " << WaitingIn(copy->Pid());
+            copy->Signal(signal);
+            if (stall.arguments.back() == fifo.string()) {
+                // Written only while the copy still reads it: one that ended never hangs the test.
+                const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                const std::string script = "power 0 40\nshow\n";
+                if (writer >= 0) {
+                    EXPECT_EQ(write(writer, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+                    close(writer);
+                }
+            }
+            const std::string piped = stall.intoUnreadPipe ? output.ReadToTheEnd() : "";
+            Finished run = copy->Wait();
+            const std::string& out = stall.intoUnreadPipe ? piped : run.out;
+            EXPECT_EQ(run.status, 0) << stall.what << ", signal " << signal << ": " << run.err;
+            EXPECT_EQ(run.err, "") << stall.what << ", signal " << signal;
+            EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), stall.lines)
+                << stall.what << ", signal " << signal << ": the whole script was not played";
         }
     }
 }

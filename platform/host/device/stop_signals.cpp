@@ -33,16 +33,33 @@ void HoldStopSignals()
 
 bool StopSignalsHeldForLife() { return g_heldForLife; }
 
+bool StopSignalIgnored(int signal)
+{
+    struct sigaction action {};
+    return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 bool StopSignalPending()
 {
     sigset_t pending;
     if (sigpending(&pending) != 0)
         return true;  // cannot tell: the caller looks the long way
     const sigset_t stops = StopSignals();
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (sigismember(&stops, signal) == 1 && sigismember(&pending, signal) == 1)
-            return true;
-    return false;
+    bool stop = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&stops, signal) != 1 || sigismember(&pending, signal) != 1)
+            continue;
+        if (!StopSignalIgnored(signal)) {
+            stop = true;
+            continue;
+        }
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        const timespec now{};
+        sigtimedwait(&one, nullptr, &now);
+    }
+    return stop;
 }
 
 int StopSignalFd()
@@ -74,7 +91,8 @@ Readiness WaitReadyOrStoppedUntil(int fd, short events,
             continue;
         if (count < 0 || (fds[0].revents & (events | POLLERR | POLLHUP | POLLNVAL)) != 0)
             return Readiness::Ready;
-        if (fds[1].revents & POLLIN)
+        // What came may be only a signal that is ignored, now dropped.
+        if ((fds[1].revents & POLLIN) && StopSignalPending())
             return Readiness::Stopped;
         if (count == 0)
             return Readiness::TimedOut;

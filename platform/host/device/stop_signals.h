@@ -4,6 +4,10 @@
 // kernel, whatever else it waits for, also wakes for a stop: the kernel wait
 // between messages takes them in and closes the main window; a read or a
 // write that must wait gives up instead of blocking.
+//
+// One that the process was started ignoring (nohup ignores SIGHUP, a shell
+// without job control SIGINT and SIGQUIT for a job in the background) is no
+// stop: held, the kernel still queues it, so it is taken in and dropped.
 #pragma once
 
 #include <signal.h>
@@ -24,12 +28,18 @@ void HoldStopSignals();
 bool StopSignalsHeldForLife();
 
 // Whether a stop signal is pending, asked of the kernel without the
-// descriptor below (true too when the kernel cannot tell).
+// descriptor below (true too when the kernel cannot tell). Pending ones that
+// are ignored are dropped on the way.
 bool StopSignalPending();
+
+// Whether the process was started ignoring `signal`: its action is to ignore
+// it (the device never sets that action itself).
+bool StopSignalIgnored(int signal);
 
 // Readable while a stop signal is pending; made at the first call and kept
 // for the life of the process. Only the kernel wait reads it; everyone else
-// polls it and leaves the signal for that wait to take in.
+// polls it, asks StopSignalPending whether what came is a stop, and leaves
+// the signal for that wait to take in.
 int StopSignalFd();
 
 // Waits in the kernel until `fd` is ready for `events` (POLLIN or POLLOUT)

@@ -63,6 +63,9 @@ void WriteRescue::Watch()
         }
         if (fds[1].revents & POLLIN)
             return;
+        // A signal that is ignored is no stop (and is dropped here).
+        if (!StopSignalPending())
+            continue;
         // A stop is pending. Until the kernel wait has taken it in, a write
         // found under way is helped on: output stopped by another process
         // is started again at once, and if a write still waits a little

@@ -91,7 +91,8 @@ void KernelWait::HandleSignals()
 {
     signalfd_siginfo info;
     while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        AskMainWindowToClose();
+        if (!StopSignalIgnored(static_cast<int>(info.ssi_signo)))
+            AskMainWindowToClose();
 }
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
