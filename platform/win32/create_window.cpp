@@ -4,6 +4,7 @@
 // shape. Here such a window gets a client area of the phone's screen, 240 by
 // 320 at 96 dots per inch, scaled with the system's setting, and the frame
 // the desktop puts around it. Where it goes is still the desktop's choice.
+// An overlapped window gets the desktop's close and minimise boxes too.
 #include "desktop_services.h"
 
 namespace {
@@ -27,6 +28,11 @@ HWND WINAPI DeviceCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR 
                                   LPVOID lpParam)
 {
     const bool topLevel = !(dwStyle & WS_CHILD);
+    // The phone's shell closes and hides programs itself, so their windows
+    // ask for no caption boxes; on the desktop a program's window without
+    // them has no close box, and a user no way to close it with the mouse.
+    if (topLevel && !(dwStyle & WS_POPUP))
+        dwStyle |= WS_SYSMENU | WS_MINIMIZEBOX;
     if (topLevel && nWidth == CW_USEDEFAULT) {
         const int dpi = SystemDpi();
         RECT frame{0, 0, MulDiv(kPhoneWidth, dpi, kPhoneDpi), MulDiv(kPhoneHeight, dpi, kPhoneDpi)};

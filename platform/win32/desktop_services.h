@@ -45,8 +45,9 @@ LRESULT WINAPI DeviceDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM l
 
 // CreateWindowExW with the phone's default size: a top-level window whose
 // width is CW_USEDEFAULT gets a client area of the phone's screen (240 by 320
-// at 96 DPI, scaled with the system DPI). Every other request is desktop
-// Windows' own.
+// at 96 DPI, scaled with the system DPI), and an overlapped top-level window
+// the desktop's close and minimise boxes (WS_SYSMENU, WS_MINIMIZEBOX). Every
+// other request is desktop Windows' own.
 HWND WINAPI DeviceCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
                                   int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                                   LPVOID lpParam);

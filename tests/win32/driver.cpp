@@ -107,6 +107,7 @@ public:
         SoftKeyBar();
         Commands();
         SoftKeysFromTheKeyboard();
+        CloseBox();
         SecondCopy();
         Close();
     }
@@ -402,6 +403,22 @@ private:
         } else {
             log_.Record(false, "the window could be minimised before the second copy started");
         }
+    }
+
+    // A desktop user closes a program with the close box at the right end of
+    // its caption: the system's hit test there says what a click would do.
+    void CloseBox()
+    {
+        TITLEBARINFO title{};
+        title.cbSize = sizeof title;
+        const bool read = GetTitleBarInfo(main_, &title) != FALSE;
+        const POINT box{title.rcTitleBar.right - GetSystemMetrics(SM_CXSIZE) / 2,
+                        (title.rcTitleBar.top + title.rcTitleBar.bottom) / 2};
+        const LRESULT hit = SendMessageW(main_, WM_NCHITTEST, 0, MAKELPARAM(box.x, box.y));
+        log_.Record(read && hit == HTCLOSE, "the window's caption has a close box at its right end",
+                    "the caption " + Box(title.rcTitleBar) + ", at (" + std::to_string(box.x) + "," +
+                        std::to_string(box.y) + ") the hit test says " + std::to_string(hit) + ", want " +
+                        std::to_string(HTCLOSE));
     }
 
     void Close()
