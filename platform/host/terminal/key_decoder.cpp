@@ -49,6 +49,11 @@ std::optional<Kind> LetterKey(uint8_t final)
     case 'F': return Kind::End;
     case 'P': return Kind::SoftLeft;   // F1
     case 'Q': return Kind::SoftRight;  // F2
+    // rxvt's Shift (ESC [ a) and Ctrl (ESC O a) forms of the cursor keys.
+    case 'a': return Kind::Up;
+    case 'b': return Kind::Down;
+    case 'c': return Kind::Right;
+    case 'd': return Kind::Left;
     default: return std::nullopt;
     }
 }
@@ -171,7 +176,10 @@ void KeyDecoder::Csi(uint8_t byte, std::vector<TerminalKey>& out)
             first_ = first_ * 10 + (byte - '0');
         return;
     }
-    if (IsIntermediate(byte)) {
+    // rxvt ends the Ctrl and Shift forms of its ~ keys with ^ and $ (ESC [ 7 $
+    // is Shift-Home), though $ is a byte that has a final one still to come.
+    const bool rxvtTilde = (byte == '^' || byte == '$') && first_ != 0 && parameters_ == 0 && !intermediate_;
+    if (IsIntermediate(byte) && !rxvtTilde) {
         intermediate_ = true;
         return;
     }
@@ -179,10 +187,10 @@ void KeyDecoder::Csi(uint8_t byte, std::vector<TerminalKey>& out)
         state_ = State::LinuxFunction;
         return;
     }
-    if (IsFinal(byte)) {
+    if (IsFinal(byte) || rxvtTilde) {
         state_ = State::Ground;
         if (!privateCsi_ && !intermediate_) {
-            std::optional<Kind> kind = byte == '~' ? TildeKey(first_) : LetterKey(byte);
+            std::optional<Kind> kind = byte == '~' || rxvtTilde ? TildeKey(first_) : LetterKey(byte);
             if (kind)
                 EmitKind(*kind, out);
         }

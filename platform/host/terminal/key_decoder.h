@@ -4,7 +4,7 @@
 //
 // A cursor or function key comes as an escape sequence, in either form a
 // terminal may send: CSI (ESC [ ... final) or SS3 (ESC O final), with or
-// without modifiers (Ctrl-Left is Left). Esc alone is the Close key; since it
+// without modifiers (Ctrl-Left is Left), rxvt's forms of them too. Esc alone is the Close key; since it
 // is also how every sequence begins, it counts only once nothing has followed
 // it for kEscapeDelay. ESC before a key (Alt with that key) is that key, never
 // Close. A sequence that names no key of the phone (a function key it lacks,
