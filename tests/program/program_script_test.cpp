@@ -1409,6 +1409,32 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
                                        true});
              outcome.expectedRunning = 0;
          }},
+        {"a running copy whose request socket, then its entry, were removed",
+         [&](const fs::path& registry, FaultOutcome& outcome) {
+             // As a cleaner of old files in a shared folder may do: the copy
+             // still holds its window's entry, or then only its claim on the
+             // names, but cannot be asked. The starts after it never run.
+             auto first = start(registry, longScript);
+             EXPECT_TRUE(first->WaitForItsSleep());
+             const auto remove = [&](const std::string& extension) {
+                 for (const fs::directory_entry& entry : fs::directory_iterator(registry))
+                     if (entry.path().extension() == extension)
+                         fs::remove(entry.path());
+             };
+             const std::string copy = "pellworth: device: the running copy (process " + std::to_string(first->Pid());
+             const std::string looked = copy + ") ended before it answered; this start runs in its place\n";
+             const std::string never = copy +
+                                       ") ended before it answered, each time this start looked; this start ends "
+                                       "here without running\n";
+             remove(".sock");
+             auto second = start(registry, shortScript);
+             outcome.starts.push_back({"the start that finds the entry", second->Wait(), 4, looked + looked + never});
+             remove(".win");
+             auto third = start(registry, shortScript);
+             outcome.starts.push_back({"the start that meets the claim", third->Wait(), 4, never});
+             outcome.running = first->Running();
+             endRunning(*first, "", outcome);
+         }},
         {"a second start while the first shows its error box",
          [&](const fs::path& registry, FaultOutcome& outcome) {
              auto first = Copy::Run(runtime_, {"--device-fail", "view", "--device-registry", registry.string()});

@@ -31,11 +31,16 @@ int RunProgram(const Program& program, EventSource& events)
     EventsInUse inUse(events);
     // The program takes no command line (the options are the device's).
     WCHAR commandLine[] = TEXT("");
+    constexpr int kStarts = 3;
     int exitCode = 0;
-    for (int start = 0; start < 3; ++start) {
+    for (int start = 1;; ++start) {
         exitCode = program.entry(program.instance, NULL, commandLine, SW_SHOW);
         std::optional<HandOverAttempt> handOver = LastHandOver();
         if (!handOver || handOver->atCreation || handOver->outcome.result != InstanceRegistry::HandOver::Result::Gone)
+            break;
+        // The last one's hand-over is kept, for the end of the start to say
+        // that it never ran.
+        if (start == kStarts)
             break;
         WriteToStandardError("pellworth: device: the running copy (process " + std::to_string(handOver->pid) +
                              ") ended before it answered; this start runs in its place\n");

@@ -145,7 +145,8 @@ bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16stri
         return true;
     const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     // A copy that ends before it answers leaves its names free: claimed again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
         InstanceRegistry::PublishOutcome outcome = g_registry->Publish(value, className, title);
         if (outcome.result != InstanceRegistry::PublishOutcome::Result::Taken) {
             TellIfUnpublished(outcome);
@@ -153,12 +154,13 @@ bool PublishNewTopLevel(HWND handle, std::u16string_view className, std::u16stri
             return true;
         }
         // Nobody asked here, so the device asks as a start that found the
-        // copy would: for what the copy shows last, its error box say.
-        if (HandOverTo(outcome.holder, true, true).outcome.result != InstanceRegistry::HandOver::Result::Gone)
+        // copy would: for what the copy shows last, its error box say. The
+        // last hand-over is kept, so that the start says it never ran.
+        if (HandOverTo(outcome.holder, true, true).outcome.result != InstanceRegistry::HandOver::Result::Gone ||
+            attempt == kAttempts)
             return false;
         g_handOver.reset();
     }
-    return false;
 }
 
 std::optional<HandOverAttempt> LastHandOver() { return g_handOver; }
