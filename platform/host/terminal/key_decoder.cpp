@@ -191,6 +191,10 @@ void KeyDecoder::Csi(uint8_t byte, std::vector<TerminalKey>& out)
         state_ = State::Ground;
         if (!privateCsi_ && !intermediate_) {
             std::optional<Kind> kind = byte == '~' || rxvtTilde ? TildeKey(first_) : LetterKey(byte);
+            // ESC [ P with no number is st's Delete (its keypad is never
+            // switched here); F1 in this form always comes with its modifier.
+            if (byte == 'P' && first_ == 0 && parameters_ == 0)
+                kind = Kind::Delete;
             if (kind)
                 EmitKind(*kind, out);
         }

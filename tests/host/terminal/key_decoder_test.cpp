@@ -69,6 +69,7 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         {"Home and End in their three forms", "\x1b[H\x1bOH\x1b[1~\x1b[F\x1bOF\x1b[4~",
          {K(Kind::Home), K(Kind::Home), K(Kind::Home), K(Kind::End), K(Kind::End), K(Kind::End)}},
         {"rxvt's Home and End", "\x1b[7~\x1b[8~", {K(Kind::Home), K(Kind::End)}},
+        {"st's Delete, and F1 with a modifier in the same form", "\x1b[P\x1b[1;2P", {K(Kind::Delete), K(Kind::SoftLeft)}},
         {"rxvt's Shift and Ctrl forms of the cursor keys", "\x1b[d\x1bOd\x1b[a\x1bOb\x1bOc",
          {K(Kind::Left), K(Kind::Left), K(Kind::Up), K(Kind::Down), K(Kind::Right)}},
         {"rxvt's Ctrl and Shift forms of Home, End and Delete, then a key", "\x1b[7^\x1b[8$\x1b[3$x",

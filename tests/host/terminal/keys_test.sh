@@ -16,6 +16,7 @@ right-first     | Right x                     | this guess getsx         | runni
 up-first        | Up Down x                   | this guess getsx         | running
 ss3-left        | -H 1b 4f 44 78              | this guess getxs         | running
 csi-ctrl-left   | -H 1b 5b 31 3b 35 44 78     | this guess getxs         | running
+st-delete       | -H 1b 5b 48 1b 5b 50 78     | xhis guess gets          | running
 rxvt-ctrl-left  | -H 1b 4f 64 78              | this guess getxs         | running
 rxvt-shift-home | -H 1b 5b 37 24 78           | xthis guess gets         | running
 typed-then-left | a Left b                    | this guess getsba        | running
