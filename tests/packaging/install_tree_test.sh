@@ -4,7 +4,7 @@
 # licence, the changelog, the example scripts and the bash completion in
 # place, and nothing else (no test, benchmark or fuzzer), under a prefix given
 # at install time, with and without DESTDIR; the installed program runs a
-# device script, its manual page names the folder its documentation went to,
+# device script, its manual page shows the folder its documentation went to,
 # and every relative link of the installed README leads to an installed file.
 #   install_tree_test.sh CMAKE BUILD_DIR SOURCE_DIR [RUNNER...]
 # RUNNER (an emulator, for a cross build) runs the installed program.
@@ -45,7 +45,8 @@ expected_output='" battery level : 40%\r\n start level : 0%\r\n time running: 0h
 " battery level : 39%\r\n start level : 40%\r\n time running: 0h:1m\r\n time left: 15h:12m\r\n \r\nthe longer i run, the better this guess gets"'
 
 # Each layout: a prefix, and the DESTDIR staged under (none: installed there).
-for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
+# (A home folder's name may hold a space.)
+for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:" "$scratch/Jane Doe/.local:"; do
   prefix=${layout%%:*} destdir=${layout#*:}
   root=${destdir:-/}
   where="--prefix $prefix${destdir:+ with DESTDIR=$destdir}"
@@ -70,8 +71,14 @@ for layout in "/opt/pellworth-test:$scratch/staged" "$scratch/prefix:"; do
     fail "cmake --install $where installed no runnable $program"
   fi
   page=$root/${prefix#/}/share/man/man1/pellworth.1
-  [ ! -f "$page" ] || grep -q "$prefix/share/doc/pellworth" "$page" ||
-    fail "the installed manual page ($where) does not name its documentation folder $prefix/share/doc/pellworth"
+  if [ -f "$page" ]; then
+    # Every mention of the folder, as man shows it, is the whole path.
+    shown=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -F share/doc/pellworth)
+    whole=$(grep -F "$prefix/share/doc/pellworth" <<<"$shown")
+    [ -n "$shown" ] && [ "$whole" = "$shown" ] ||
+      fail "the installed manual page ($where), as man shows it, does not name its documentation folder" \
+        "$prefix/share/doc/pellworth whole:"$'\n'"$shown"
+  fi
   doc=$root/${prefix#/}/share/doc/pellworth
   pages=("$source"/docs/*.md)
   for text in README.md LICENSE CHANGELOG "${pages[@]#"$source"/}" bench/README.md bench/discharge.svg; do
