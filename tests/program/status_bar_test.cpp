@@ -435,6 +435,44 @@ TEST_F(StatusBarTest, DeviceRefreshReachesEveryStatusRunAndNoOtherProcess)
     EXPECT_TRUE(fs::is_empty(work_ / "pellworth"));
 }
 
+// A registry folder that cannot be used leaves the runs unreachable; both
+// the run and --device-refresh say so, naming the folder.
+TEST_F(StatusBarTest, AFolderThatCannotBeUsedIsNamedByTheRunAndByDeviceRefresh)
+{
+    const fs::path folder = work_ / "pellworth";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string problem;
+    } cases[] = {
+        {"a folder open to other users",
+         [&] {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+         },
+         "is open to other users (mode 0755); it must be 0700"},
+        {"a plain file in its place", [&] { std::ofstream(folder) << "x"; }, "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        c.make();
+        const std::string problem = "copies registry " + folder.string() + ": " + c.problem;
+        StatusRun run(work_, {"--device-power", "simulated", "--device-status-format", "plain"});
+        EXPECT_EQ(run.NextLine(), "32h:55m") << c.what;
+        const Finished refresh = RunToEnd(work_, {"--device-refresh"});
+        EXPECT_EQ(refresh.status, 1) << c.what;
+        EXPECT_EQ(refresh.err, "pellworth: cannot look for status-bar runs: " + problem +
+                                   "\npellworth: no status-bar run of this user was found in " + folder.string() +
+                                   "; nothing was refreshed\n")
+            << c.what;
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << c.what;
+        EXPECT_EQ(run.Errors(), "pellworth: device: --device-refresh cannot reach this run: " + problem + "\n")
+            << c.what;
+    }
+}
+
 // Where the device cannot tell, the bar's short text says so instead of a
 // time left worked out from level 255; the tooltip stays the report.
 TEST_F(StatusBarTest, AReadingThatCannotBeToldIsSaidBrieflyWithNoPercentage)

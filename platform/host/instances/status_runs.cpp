@@ -29,6 +29,13 @@ namespace {
 constexpr std::string_view kRecordExtension = ".status";
 constexpr std::string_view kPendingExtension = ".status-new";
 
+// A problem with the folder, said with the folder's name, as the registry of
+// copies in the same folder says its own.
+std::string InFolder(const std::filesystem::path& folder, const std::string& problem)
+{
+    return "copies registry " + folder.string() + ": " + problem;
+}
+
 std::string RecordFileName(pid_t pid, uint64_t start, std::string_view extension)
 {
     return std::to_string(pid) + "-" + std::to_string(start) + std::string(extension);
@@ -222,7 +229,7 @@ StatusRunRecord::StatusRunRecord(const std::filesystem::path& folder) : owner_(g
 {
     PrivateFolder checked = OpenPrivateFolder(folder);
     if (!checked.problem.empty()) {
-        problem_ = checked.problem;
+        problem_ = InFolder(folder, checked.problem);
         return;
     }
     folder_ = std::move(checked.descriptor);
@@ -242,12 +249,12 @@ StatusRunRecord::StatusRunRecord(const std::filesystem::path& folder) : owner_(g
     file_ = FileDescriptor(
         openat(folder_.Get(), pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file_) {
-        problem_ = std::string("cannot make the record: ") + std::strerror(errno);
+        problem_ = InFolder(folder, std::string("cannot make the record: ") + std::strerror(errno));
         return;
     }
     if (flock(file_.Get(), LOCK_EX | LOCK_NB) != 0 || fchmod(file_.Get(), 0600) != 0 ||
         renameat(folder_.Get(), pending.c_str(), folder_.Get(), record.c_str()) != 0) {
-        problem_ = std::string("cannot put the record in place: ") + std::strerror(errno);
+        problem_ = InFolder(folder, std::string("cannot put the record in place: ") + std::strerror(errno));
         unlinkat(folder_.Get(), pending.c_str(), 0);
         file_ = FileDescriptor();
         return;
@@ -266,7 +273,7 @@ RefreshOutcome RefreshStatusRuns(const std::filesystem::path& folder)
     RefreshOutcome outcome;
     PrivateFolder checked = OpenPrivateFolder(folder);
     if (!checked.problem.empty())
-        outcome.problems.push_back(checked.problem);
+        outcome.problems.push_back(InFolder(folder, checked.problem));
     else
         RefreshIn(checked.descriptor.Get(), geteuid(), true, outcome);
     return outcome;
