@@ -82,7 +82,8 @@ Readiness WaitReadyOrStoppedUntil(int fd, short events,
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto now = std::chrono::steady_clock::now();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
             timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
         }
         pollfd fds[2] = {{fd, events, 0}, {StopSignalFd(), POLLIN, 0}};

@@ -79,7 +79,7 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     const bool inputEnded = screen_.InputEnded();
     for (int fd : ready) {
         if (fd == screen_.SignalFd())
-            screen_.HandleSignals();
+            screen_.HandleSignals(kernel_.StopTaken());
         else if (fd == screen_.InputFd())
             screen_.ReadKeys(keys_);
     }

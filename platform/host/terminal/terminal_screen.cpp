@@ -318,13 +318,13 @@ bool TerminalScreen::AwaitForeground()
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }
 
-void TerminalScreen::HandleSignals()
+void TerminalScreen::HandleSignals(bool ending)
 {
     signalfd_siginfo info;
     bool resized = false, suspend = false, continued = false;
     while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         resized |= info.ssi_signo == SIGWINCH;
-        suspend |= info.ssi_signo == SIGTSTP;
+        suspend |= info.ssi_signo == SIGTSTP && !ending;
         continued |= info.ssi_signo == SIGCONT;
     }
     if (givenUp_)

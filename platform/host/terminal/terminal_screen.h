@@ -66,9 +66,11 @@ public:
     // (SIGTSTP) or a continue. HandleSignals answers them: a resize is
     // followed, Ctrl-Z gives the terminal back to the shell and stops the
     // process, and once it is continued the screen is taken back and drawn
-    // whole at the next Show.
+    // whole at the next Show. Once the program is `ending` (a stop signal
+    // was taken in), a Ctrl-Z is dropped: it would leave a program that is
+    // closing stopped until fg.
     int SignalFd() const { return signalFd_; }
-    void HandleSignals();
+    void HandleSignals(bool ending);
 
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;

@@ -90,9 +90,12 @@ void KernelWait::HandleRefreshSignals()
 void KernelWait::HandleSignals()
 {
     signalfd_siginfo info;
-    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        if (!StopSignalIgnored(static_cast<int>(info.ssi_signo)))
-            AskMainWindowToClose();
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (StopSignalIgnored(static_cast<int>(info.ssi_signo)))
+            continue;
+        stopTaken_ = true;
+        AskMainWindowToClose();
+    }
 }
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)

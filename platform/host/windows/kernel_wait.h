@@ -42,6 +42,10 @@ public:
     // comes before is lost or kills.
     void TakeRefreshSignal(std::function<void()> refresh);
 
+    // A stop signal has been taken in: the main window was asked to close,
+    // and the program is ending.
+    bool StopTaken() const { return stopTaken_; }
+
 private:
     void HandleSignals();
     void HandleRefreshSignals();
@@ -51,6 +55,7 @@ private:
     std::function<void()> refresh_;
     sigset_t previousMask_{};
     bool restoreMask_ = false;
+    bool stopTaken_ = false;
 };
 
 // Holds SIGUSR1 back from its default action (ending the process) from now

@@ -31,18 +31,31 @@ using namespace std::chrono_literals;
 
 class ProgramInTerminal {
 public:
-    explicit ProgramInTerminal(const fs::path& runtime)
+    // The program in a session of its own, the terminal its controlling one;
+    // or, `asJob`, as a shell's job runs: a process group of its own in the
+    // test's session (whose parent, the test, is in another), so that Ctrl-Z
+    // stops it there, the terminal not its controlling one.
+    explicit ProgramInTerminal(const fs::path& runtime, bool asJob = false)
     {
         winsize size{};
         size.ws_row = 24;
         size.ws_col = 80;
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            setenv("TERM", "xterm", 1);
-            setenv("LANG", "C.UTF-8", 1);
-            execl(PELLWORTH_PROGRAM, PELLWORTH_PROGRAM, "--device-power", "simulated", static_cast<char*>(nullptr));
-            _exit(127);
+        if (asJob) {
+            int slave = -1;
+            if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+                return;
+            pid_ = fork();
+            if (pid_ == 0) {
+                setpgid(0, 0);
+                for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                    dup2(slave, fd);
+                Exec(runtime);
+            }
+            close(slave);
+        } else {
+            pid_ = forkpty(&master_, nullptr, nullptr, &size);
+            if (pid_ == 0)
+                Exec(runtime);
         }
         if (pid_ > 0)
             slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -85,11 +98,15 @@ public:
         return false;
     }
 
-    // Types `keys` at the terminal and waits (at most ten seconds) until the
-    // program has read them.
+    // Types `keys` at the terminal; Type then waits (at most ten seconds)
+    // until the program has read them.
+    bool Send(const std::string& keys)
+    {
+        return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
     bool Type(const std::string& keys)
     {
-        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        if (!Send(keys))
             return false;
         for (int i = 0; i < 1000; i++) {
             int waiting = 0;
@@ -114,7 +131,33 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    // Whether the program stopped (true) or ended, within `limit`; it is
+    // left stopped, or unreaped.
+    std::optional<bool> StopsWithin(std::chrono::milliseconds limit) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0)
+                return std::nullopt;
+            if (info.si_pid == pid_)
+                return info.si_code == CLD_STOPPED;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
 private:
+    [[noreturn]] static void Exec(const fs::path& runtime)
+    {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("TERM", "xterm", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(PELLWORTH_PROGRAM, PELLWORTH_PROGRAM, "--device-power", "simulated", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;
@@ -142,7 +185,10 @@ void FillQueue(int slave)
 {
     char bytes[4096];
     std::fill(std::begin(bytes), std::end(bytes), 'x');
-    while (write(slave, bytes, sizeof bytes) > 0) {
+    // To the last byte: room left for a few bytes would take a small drawing.
+    for (size_t size = sizeof bytes; size > 0; size /= 2) {
+        while (write(slave, bytes, size) > 0) {
+        }
     }
 }
 
@@ -180,4 +226,53 @@ TEST(TerminalOutputStall, AStopSignalEndsARunWhoseDrawingWaitsWithinASecond)
     fs::remove_all(runtime);
 }
 
+// Fills the terminal's queue and types until a drawing waits in its write.
+// The kernel moves what was written to the reader's side a little later, so
+// room can come back after a fill; each round fills it again.
+bool StallADrawing(ProgramInTerminal& program)
+{
+    for (int round = 0; round < 50; round++) {
+        FillQueue(program.Slave());
+        if (!program.Send("x"))
+            return false;
+        for (int i = 0; i < 20; i++) {
+            if (WaitingIn(program.Pid()).find("wait_woken") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    return false;
+}
+
+// A Ctrl-Z (SIGTSTP) that comes with a stop signal, both taken in at one
+// wait (here once a drawing that waited is let go), does not suspend a
+// program that is ending: it ends in order, and is never left stopped until fg.
+TEST(TerminalOutputStall, ACtrlZThatComesWithAStopSignalDoesNotSuspendTheEnd)
+{
+    const fs::path runtime = fs::temp_directory_path() / ("pellworth-stall-job-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const std::string name = std::string("signal ") + strsignal(signal);
+        ProgramInTerminal program(runtime, true);
+        ASSERT_GT(program.Pid(), 0) << name;
+        ASSERT_GE(program.Slave(), 0) << name;
+        ASSERT_TRUE(program.Shows("Refresh")) << name << ": the phone was never drawn";
+        // Neither signal is taken in before the stop lets the drawing go.
+        ASSERT_TRUE(StallADrawing(program)) << name << ": no drawing waited; it waits in " << WaitingIn(program.Pid());
+        kill(program.Pid(), signal);
+        kill(program.Pid(), SIGTSTP);
+        std::optional<bool> stopped = program.StopsWithin(2s);
+        ASSERT_TRUE(stopped) << name << ": neither ended nor stopped, waiting in " << WaitingIn(program.Pid());
+        EXPECT_FALSE(*stopped) << name << ": suspended instead of ending";
+        if (!*stopped) {
+            std::optional<int> status = program.EndsWithin(1s);
+            ASSERT_TRUE(status) << name;
+            EXPECT_EQ(*status, 0) << name;
+        }
+    }
+    fs::remove_all(runtime);
+}
+
 }  // namespace
+
