@@ -172,9 +172,11 @@ std::filesystem::path DefaultPrivateFolder()
     // name there first, as anyone can in the shared temporary folder.
     if (std::optional<std::filesystem::path> cache = OwnCacheFolder())
         return *cache / "pellworth";
+    // A relative TMPDIR would lead to a folder in whatever folder the start
+    // was made in, where other starts would not look.
     std::error_code error;
     std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    if (error || temp.empty())
+    if (error || !temp.is_absolute())
         temp = "/tmp";
     return temp / ("pellworth-" + std::to_string(geteuid()));
 }

@@ -792,6 +792,14 @@ TEST_F(InstanceRegistryTest, DefaultFolderIsThePrivateRuntimeFolderOrTheUsersCac
             unsetenv("HOME");
         EXPECT_EQ(InstanceRegistry::DefaultFolder(), temporary) << "HOME " << homeDir.value_or("unset");
     }
+    // A relative TMPDIR would put the registry wherever a start was made, so
+    // that starts from two folders never meet: it is not taken.
+    const fs::path before = fs::current_path();
+    fs::current_path(base_);
+    setenv("TMPDIR", "private", 1);
+    EXPECT_EQ(InstanceRegistry::DefaultFolder(), fs::path("/tmp") / ("pellworth-" + std::to_string(geteuid())))
+        << "a relative TMPDIR";
+    fs::current_path(before);
 
     auto restore = [](const char* name, const std::optional<std::string>& value) {
         if (value)
