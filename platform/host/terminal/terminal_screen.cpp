@@ -8,9 +8,11 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
@@ -108,6 +110,13 @@ FlowKeys FlowKeysOf(const termios& modes)
     return keys;
 }
 
+// The most of a terminal the screen takes, far past any real one: curses
+// keeps three copies of every cell, so a terminal that says it is 65535 by
+// 65535 (stty lets it) would take all the memory there is. Past it the
+// terminal is left blank, the phone centred within it.
+constexpr int kMostColumns = 1000;
+constexpr int kMostRows = 500;
+
 // Whether this process's group may use the terminal: it is the terminal's
 // foreground group (or the terminal cannot say, and its own calls will).
 bool InForeground()
@@ -159,8 +168,16 @@ TerminalScreen::TerminalScreen()
     }
     // The size is the terminal's own, as at every resize (FollowSize): LINES
     // and COLUMNS in the environment, often left from another terminal, count
-    // only where the terminal cannot tell its size.
-    use_tioctl(TRUE);
+    // only where the terminal cannot tell its size. One larger than the screen
+    // takes is given to curses as the environment's, cut down.
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col > kMostColumns || size.ws_row > kMostRows)) {
+        setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, kMostColumns)).c_str(), 1);
+        setenv("LINES", std::to_string(std::min<int>(size.ws_row, kMostRows)).c_str(), 1);
+        use_tioctl(FALSE);
+    } else {
+        use_tioctl(TRUE);
+    }
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
@@ -382,7 +399,7 @@ void TerminalScreen::FollowSize()
 {
     winsize size {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
+        resize_term(std::min<int>(size.ws_row, kMostRows), std::min<int>(size.ws_col, kMostColumns));
 }
 
 void TerminalScreen::ReadKeys(std::vector<TerminalKey>& keys)

@@ -60,6 +60,29 @@ while read -r columns rows shows; do
   check "Esc closes it with 0" "$name" exits "$name" 0
 done <<<"$sizes"
 
+# A terminal that says it is larger than any screen (stty lets it say up to
+# 65535 by 65535): the program takes only so much of it, in memory too, and
+# is whole again once the size is real. 3000 by 3000 is nine million cells.
+mkdir -m 700 "$runtime/huge"
+launch huge 80 24 "$runtime/huge" --device-power simulated --device-registry "'$work/huge.registry'"
+check "the phone is up at 80 by 24" huge whole huge
+pid=$(pgrep -n -f -- "--device-registry $work/huge.registry")
+stty -F "$(readlink "/proc/$pid/fd/0")" rows 3000 cols 3000
+kill -WINCH "$pid"
+# bounded NAME: the program's resident memory is under 250 MB a second later.
+bounded() {
+  local kilobytes
+  sleep 1
+  kilobytes=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  [ "${kilobytes:-0}" -lt 250000 ] || { echo "  resident: $kilobytes kB"; return 1; }
+}
+check "told it is 3000 by 3000, it holds less than 250 MB" huge bounded huge
+check "and runs on" huge running huge
+tm resize-window -t huge -x 81 -y 24
+check "at a real size again, the whole phone" huge whole huge
+tm send-keys -t huge Escape
+check "Esc closes it with 0" huge exits huge 0
+
 # The full key help at the usual size: one line, nothing cut.
 start usual 80 24
 check "at 80 by 24 the whole key help shows" usual shows usual "Esc quit · F1/F2 soft keys · F5 charger · F6/F7 level -/+"
