@@ -76,7 +76,8 @@ protected:
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = RecordingProc;
         windowClass.lpszClassName = u"Recorder";
-        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        recorderAtom_ = RegisterClassW(&windowClass);
+        ASSERT_NE(recorderAtom_, 0);
         g_seen.clear();
         g_createResult = 0;
     }
@@ -94,6 +95,7 @@ protected:
     }
 
     host::VirtualClock* clock_ = nullptr;
+    ATOM recorderAtom_ = 0;
 };
 
 TEST_F(WindowSystem, CreationOfAVisibleTopLevelWindowSendsCreateThenActivates)
@@ -280,6 +282,27 @@ TEST_F(WindowSystem, FindWindowNeedsClassAndTitleBothIgnoringCase)
         EXPECT_EQ(found, c.found ? window : nullptr)
             << "class " << (c.className ? std::string(c.className, c.className + std::char_traits<char16_t>::length(c.className)) : "(null)")
             << " title " << (c.title ? std::string(c.title, c.title + std::char_traits<char16_t>::length(c.title)) : "(null)");
+    }
+}
+
+TEST_F(WindowSystem, FindWindowTakesTheClassAtomRegisterClassGave)
+{
+    HWND window = TopLevel(WS_VISIBLE, u"Pellworth 0.7");
+    struct Case {
+        const char* name;
+        ATOM atom;
+        LPCWSTR title;
+        HWND found;
+    };
+    const ATOM unheld = static_cast<ATOM>(recorderAtom_ + 100);
+    for (Case c : {Case{"the class's atom and its title", recorderAtom_, u"Pellworth 0.7", window},
+                   Case{"the class's atom, any title", recorderAtom_, NULL, window},
+                   Case{"the class's atom, another title", recorderAtom_, u"Other", nullptr},
+                   Case{"an atom no class holds", unheld, u"Pellworth 0.7", nullptr},
+                   Case{"an atom no class holds, any title", unheld, NULL, nullptr}}) {
+        SetLastError(0xDEADBEEF);
+        EXPECT_EQ(FindWindowW(reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(c.atom)), c.title), c.found) << c.name << " (atom 0x" << std::hex << c.atom << ")";
+        EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << c.name << ": the last error is left alone";
     }
 }
 
