@@ -308,17 +308,21 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 namespace {
 LRESULT ServeDispatchMessageW(const MSG* lpMsg)
 {
-    if (!lpMsg || !lpMsg->hwnd)
+    if (!lpMsg)
         return 0;
     // A message left for a window that is gone is dropped (the device does not
     // flush the queue when a window is destroyed).
-    if (!host::Windows().Find(lpMsg->hwnd))
+    if (lpMsg->hwnd && !host::Windows().Find(lpMsg->hwnd))
         return 0;
+    // A tick of a timer set with a callback goes to the callback, a thread
+    // timer's (set with no window) included.
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
         host::ProgramCode program(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->lParam);
         reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
         return 0;
     }
+    if (!lpMsg->hwnd)
+        return 0;
     return SendMessageW(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 }  // namespace

@@ -187,6 +187,47 @@ TEST_F(WindowSystem, TimerTicksComeWhenDueAfterPostedMessagesAndCoalesce)
     EXPECT_EQ(host::Queue().NextTimerDue(), std::optional<uint64_t>(300000));
 }
 
+struct Callback {
+    HWND hwnd;
+    UINT message;
+    UINT_PTR id;
+    DWORD time;
+};
+std::vector<Callback> g_callbacks;
+
+void CALLBACK RecordingTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time)
+{
+    g_callbacks.push_back(Callback{hwnd, message, id, time});
+}
+
+TEST_F(WindowSystem, ATimerSetWithACallbackTicksIntoTheCallback)
+{
+    struct Case {
+        const char* name;
+        bool withWindow;
+    };
+    for (Case c : {Case{"a thread timer (no window)", false}, Case{"a window's timer", true}}) {
+        g_callbacks.clear();
+        HWND window = c.withWindow ? TopLevel() : nullptr;
+        const UINT_PTR id = SetTimer(window, 7, 1000, RecordingTimerProc);
+        ASSERT_NE(id, 0u) << c.name;
+        g_seen.clear();
+        clock_->Advance(1000);
+        MSG message;
+        ASSERT_TRUE(PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) << c.name;
+        EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER)) << c.name;
+        EXPECT_EQ(message.hwnd, window) << c.name;
+        DispatchMessageW(&message);
+        ASSERT_EQ(g_callbacks.size(), 1u) << c.name << ": the callback runs once for the tick";
+        EXPECT_EQ(g_callbacks[0].hwnd, window) << c.name;
+        EXPECT_EQ(g_callbacks[0].message, static_cast<UINT>(WM_TIMER)) << c.name;
+        EXPECT_EQ(g_callbacks[0].id, id) << c.name;
+        EXPECT_EQ(g_callbacks[0].time, GetTickCount()) << c.name << ": the tick's time";
+        EXPECT_TRUE(g_seen.empty()) << c.name << ": the window procedure is not called\n" << Describe(g_seen, {window});
+        EXPECT_TRUE(KillTimer(window, id)) << c.name;
+    }
+}
+
 TEST_F(WindowSystem, QuitComesAfterWhatWasPostedAndEndsTheLoopWithItsCode)
 {
     HWND window = TopLevel();
