@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1032,6 +1033,68 @@ TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
             std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
             ASSERT_TRUE(run) << stall.what << ", signal " << signal << ": still running a second later";
             EXPECT_EQ(run->status, 0) << stall.what << ", signal " << signal << ": " << run->err;
+        }
+    }
+}
+
+// Under a limit that leaves no descriptor for the stop signals, a stop still
+// ends every wait at once, in the normal way: it was held for good and heard
+// by nobody, and only SIGKILL ended the run.
+TEST_F(ProgramTest, AStopSignalEndsARunThatHasNoDescriptorLeftForIt)
+{
+#if defined(PELLWORTH_PROGRAM_EMULATED)
+    GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
+#endif
+#endif
+    const fs::path fifo = runtime_ / "nobody-writes";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Run {
+        const char* what;
+        std::vector<std::string> arguments;
+        rlim_t limit;  // every descriptor the run opens, the standard three with them
+    };
+    const std::vector<Run> runs{
+        {"an unseen run (the copies registry's folder and socket)", {}, 5},
+        {"a script read from a FIFO nobody writes to", {"--device-script", fifo.string()}, 4},
+    };
+    for (const Run& r : runs) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+            auto copy = Copy::Run(runtime_, r.arguments, "/dev/null", [&] {
+                close_range(3, ~0U, 0);
+                const rlimit limit{r.limit, r.limit};
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                    _exit(126);
+            });
+            const std::string fds = "/proc/" + std::to_string(copy->Pid()) + "/fd";
+            auto open = [&] {
+                std::error_code error;
+                std::vector<std::string> targets;
+                for (const auto& entry : fs::directory_iterator(fds, error))
+                    targets.push_back(fs::read_symlink(entry.path(), error).string());
+                return targets;
+            };
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return open().size() == r.limit && WaitingIn(copy->Pid()).find("poll") != std::string::npos;
+                },
+                std::chrono::seconds(60)))
+                << r.what << ", signal " << signal << ": never waited with every descriptor taken; it waits in "
+                << WaitingIn(copy->Pid());
+            for (const std::string& target : open())
+                EXPECT_EQ(target.find("signalfd"), std::string::npos)
+                    << r.what << ", signal " << signal << ": the run has the descriptor after all";
+            copy->Signal(signal);
+            std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
+            ASSERT_TRUE(run) << r.what << ", signal " << signal << ": still running a second later";
+            EXPECT_EQ(run->status, 0) << r.what << ", signal " << signal << ": " << run->err;
+            std::error_code error;
+            EXPECT_TRUE(!fs::exists(runtime_ / "pellworth") || fs::is_empty(runtime_ / "pellworth", error))
+                << r.what << ", signal " << signal << ": registry files left";
         }
     }
 }

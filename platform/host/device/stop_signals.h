@@ -10,6 +10,7 @@
 // stop: held, the kernel still queues it, so it is taken in and dropped.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -39,8 +40,16 @@ bool StopSignalIgnored(int signal);
 // Readable while a stop signal is pending; made at the first call and kept
 // for the life of the process. Only the kernel wait reads it; everyone else
 // polls it, asks StopSignalPending whether what came is a stop, and leaves
-// the signal for that wait to take in.
+// the signal for that wait to take in. -1 where it could not be made (no
+// descriptor left under the process's limit): then the waits go through
+// PollWatchingStops.
 int StopSignalFd();
+
+// poll() for the waits that watch the stop signals. With the descriptor
+// above, poll itself; without it, a stop signal ends the wait too (it
+// returns -1 with EINTR), and is left pending, so that the caller asks
+// StopSignalPending and the kernel wait takes it in as it would have.
+int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs);
 
 // Waits in the kernel until `fd` is ready for `events` (POLLIN or POLLOUT)
 // or a stop signal is pending. True once `fd` is ready (it wins when both

@@ -56,13 +56,15 @@ void WriteRescue::Watch()
 {
     for (;;) {
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {endFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
+        if (PollWatchingStops(fds, 2, -1) < 0) {
+            // Without the descriptor for them, a stop ends the wait this way.
+            if (errno != EINTR)
+                return;
+            if (stopFd_ >= 0)
                 continue;
+        } else if (fds[1].revents & POLLIN) {
             return;
         }
-        if (fds[1].revents & POLLIN)
-            return;
         // A signal that is ignored is no stop (and is dropped here).
         if (!StopSignalPending())
             continue;
@@ -86,7 +88,7 @@ void WriteRescue::Watch()
             if (poll(&end, 1, kPatienceMs) > 0)
                 return;
             pollfd stop{stopFd_, POLLIN, 0};
-            if (poll(&stop, 1, 0) != 1)
+            if (stopFd_ >= 0 ? poll(&stop, 1, 0) != 1 : !StopSignalPending())
                 break;  // taken in
         }
     }

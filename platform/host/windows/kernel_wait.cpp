@@ -90,12 +90,24 @@ void KernelWait::HandleRefreshSignals()
 void KernelWait::HandleSignals()
 {
     signalfd_siginfo info;
-    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        if (StopSignalIgnored(static_cast<int>(info.ssi_signo)))
-            continue;
-        stopTaken_ = true;
-        AskMainWindowToClose();
-    }
+    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        TakeStop(static_cast<int>(info.ssi_signo));
+}
+
+void KernelWait::HandlePendingSignals()
+{
+    const sigset_t stops = StopSignals();
+    const timespec now{};
+    for (int signal; (signal = sigtimedwait(&stops, nullptr, &now)) > 0;)
+        TakeStop(signal);
+}
+
+void KernelWait::TakeStop(int signal)
+{
+    if (StopSignalIgnored(signal))
+        return;
+    stopTaken_ = true;
+    AskMainWindowToClose();
 }
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
@@ -131,7 +143,10 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
     std::vector<int> ready;
-    int count = poll(fds.data(), fds.size(), timeoutMs);
+    int count = PollWatchingStops(fds.data(), fds.size(), timeoutMs);
+    // Without their descriptor, a stop that came is left pending.
+    if (signalFd_ < 0)
+        HandlePendingSignals();
     if (count <= 0)
         return ready;  // the timeout, or an interruption: the caller looks again
     if (fds[0].revents & POLLIN)

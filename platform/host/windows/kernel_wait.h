@@ -48,6 +48,9 @@ public:
 
 private:
     void HandleSignals();
+    // The same where their descriptor could not be made: the pending ones.
+    void HandlePendingSignals();
+    void TakeStop(int signal);
     void HandleRefreshSignals();
 
     int signalFd_ = -1;
