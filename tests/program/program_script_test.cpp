@@ -648,16 +648,17 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
     }
 }
 
-// Where standard output cannot take the text of --help or --version, the
-// program says so and ends with 3, never 0 as if the text had been printed.
-TEST_F(ProgramTest, VersionAndHelpThatCannotBeWrittenEndWithStatus3)
+// The outputs a copy's standard output may be sent to that take nothing,
+// with the reason the program gives for each.
+struct UnwritableOutput {
+    const char* name;
+    std::function<void()> sendOutput;  // where the copy's standard output goes
+    const char* reason;
+};
+
+const std::vector<UnwritableOutput>& UnwritableOutputs()
 {
-    struct Case {
-        const char* name;
-        std::function<void()> sendOutput;
-        const char* reason;
-    };
-    const std::vector<Case> outputs{
+    static const std::vector<UnwritableOutput> outputs{
         {"a full disk",
          [] {
              int full = open("/dev/full", O_WRONLY);
@@ -666,9 +667,24 @@ TEST_F(ProgramTest, VersionAndHelpThatCannotBeWrittenEndWithStatus3)
          },
          "No space left on device"},
         {"a closed standard output", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
+        {"a pipe nobody reads",
+         [] {
+             int ends[2];
+             if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
+                 _exit(126);
+             close(ends[0]);
+         },
+         "Broken pipe"},
     };
+    return outputs;
+}
+
+// Where standard output cannot take the text of --help or --version, the
+// program says so and ends with 3, never 0 as if the text had been printed.
+TEST_F(ProgramTest, VersionAndHelpThatCannotBeWrittenEndWithStatus3)
+{
     for (const char* option : {"--help", "-h", "--version"}) {
-        for (const Case& c : outputs) {
+        for (const UnwritableOutput& c : UnwritableOutputs()) {
             auto copy = Copy::Run(runtime_, {option}, "/dev/null", c.sendOutput);
             Finished run = copy->Wait();
             EXPECT_EQ(run.status, 3) << option << " to " << c.name;
@@ -729,32 +745,9 @@ std::string RegistryEntries(const fs::path& folder)
 
 TEST_F(ProgramTest, OutputThatCannotBeWrittenEndsTheRunInOrderWithStatus3)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> sendOutput;  // where the copy's standard output goes
-        const char* reason;
-    };
-    const std::vector<Case> cases{
-        {"a full disk",
-         [] {
-             int full = open("/dev/full", O_WRONLY);
-             if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
-                 _exit(126);
-         },
-         "No space left on device"},
-        {"a closed standard output", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
-        {"a pipe nobody reads",
-         [] {
-             int ends[2];
-             if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
-                 _exit(126);
-             close(ends[0]);
-         },
-         "Broken pipe"},
-    };
     const fs::path registry = runtime_ / "copies";
     const fs::path script = Copy::ScriptFile(runtime_, "two-reports", "power 0 40\nshow\nwait 1\nshow\n");
-    for (const Case& c : cases) {
+    for (const UnwritableOutput& c : UnwritableOutputs()) {
         auto copy = Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()},
                               "/dev/null", c.sendOutput);
         Finished run = copy->Wait();
