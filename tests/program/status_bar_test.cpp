@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -349,6 +350,33 @@ TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)
     for (int i = 0; i < 50 && !seen; i++)
         seen = Percentage(run.NextObject()) == 12;
     EXPECT_TRUE(seen) << "the new reading reached a line";
+    run.CloseOutput();
+    EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
+}
+
+// At the top speed a device minute is 0.6 ms of real time. The running time
+// must keep up with the device clock: a host that waited and read its clock
+// in whole milliseconds let at most one tick through a real millisecond, and
+// the report then showed little more than half the minutes that had passed.
+TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
+{
+    const auto started = std::chrono::steady_clock::now();
+    StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
+    auto runningMinutes = [](const std::string& tooltip) {
+        const size_t at = tooltip.find("time running: ");
+        EXPECT_NE(at, std::string::npos) << tooltip;
+        long hours = 0, minutes = 0;
+        EXPECT_EQ(std::sscanf(tooltip.c_str() + at, "time running: %ldh:%ldm", &hours, &minutes), 2) << tooltip;
+        return hours * 60 + minutes;
+    };
+    long minutes = 0;
+    while (std::chrono::steady_clock::now() - started < 1500ms)
+        minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
+    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    // 1.67 device minutes pass in each real millisecond; more than 1.2 a
+    // millisecond leaves room for a busy machine and none for the old limit.
+    EXPECT_GT(minutes * 10, realMs * 12) << minutes << " minutes counted in " << realMs << " ms at 100000 times";
+    EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
     run.CloseOutput();
     EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
 }

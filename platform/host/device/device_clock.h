@@ -31,8 +31,12 @@ class MonotonicClock final : public DeviceClock {
 public:
     explicit MonotonicClock(uint32_t speed = 1) : speed_(speed == 0 ? 1 : speed) {}
     uint64_t NowMs() const override {
+        // Scaled from microseconds, not whole milliseconds: at the top speed
+        // a device minute is 0.6 ms of real time, and a clock that moved in
+        // steps of `speed_` ms could not show each minute pass.
         auto elapsed = std::chrono::steady_clock::now() - start_;
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) * speed_;
+        const auto us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+        return us / 1000 * speed_ + us % 1000 * speed_ / 1000;
     }
     uint32_t Speed() const { return speed_; }
 

@@ -106,6 +106,14 @@ int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs)
 {
     if (StopSignalFd() >= 0)
         return poll(fds, count, timeoutMs);
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+    return PollWatchingStops(fds, count, timeoutMs < 0 ? nullptr : &timeout);
+}
+
+int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout)
+{
+    if (StopSignalFd() >= 0)
+        return ppoll(fds, count, timeout, nullptr);
     // No descriptor could be made for them (none was left): the held stop
     // signals are let in for the length of the wait, which one then ends at
     // once, and put back pending after it, as the descriptor would have left
@@ -117,8 +125,7 @@ int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs)
     for (int signal = 1; signal < NSIG; ++signal)
         if (sigismember(&stops, signal) == 1 && !StopSignalIgnored(signal))
             sigdelset(&mask, signal);
-    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    const int result = ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &mask);
+    const int result = ppoll(fds, count, timeout, &mask);
     const int error = errno;
     // Whichever thread took it in, one that came is put back by someone.
     if (const int signal = g_letIn.exchange(0))

@@ -50,6 +50,9 @@ int StopSignalFd();
 // returns -1 with EINTR), and is left pending, so that the caller asks
 // StopSignalPending and the kernel wait takes it in as it would have.
 int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs);
+// The same to the nanosecond (null: no limit), for the device's timers,
+// which at the top speed are due more often than once a millisecond.
+int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout);
 
 // Waits in the kernel until `fd` is ready for `events` (POLLIN or POLLOUT)
 // or a stop signal is pending. True once `fd` is ready (it wins when both

@@ -60,10 +60,10 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     // bring the screen up to date, then sleep.
     RealTime now = std::chrono::steady_clock::now();
     Draw(now);
-    std::optional<std::chrono::milliseconds> timeout = RealTimeUntil(clock_, deadlineMs);
+    std::optional<std::chrono::microseconds> timeout = RealTimeUntil(clock_, deadlineMs);
     auto until = [&](RealTime then) {
         // Rounded up, so the wait does not end just before then.
-        auto left = std::max(std::chrono::ceil<std::chrono::milliseconds>(then - now), std::chrono::milliseconds(0));
+        auto left = std::max(std::chrono::ceil<std::chrono::microseconds>(then - now), std::chrono::microseconds(0));
         timeout = timeout ? std::min(*timeout, left) : left;
     };
     if (highlightUntil_)

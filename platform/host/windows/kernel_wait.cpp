@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <algorithm>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -24,13 +24,15 @@ sigset_t RefreshSignals()
     return set;
 }
 
-int TimeoutMs(std::optional<std::chrono::milliseconds> timeout)
+// The timeout as ppoll takes it (none: no limit), to the microsecond, where
+// poll's whole milliseconds would stretch a 0.6 ms minute of the top speed
+// to 1 ms.
+std::optional<timespec> Timeout(std::optional<std::chrono::microseconds> timeout)
 {
     if (!timeout)
-        return -1;
-    if (timeout->count() <= 0)
-        return 0;
-    return timeout->count() > INT_MAX ? INT_MAX : static_cast<int>(timeout->count());
+        return std::nullopt;
+    const int64_t us = std::max<int64_t>(timeout->count(), 0);
+    return timespec{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000 * 1000)};
 }
 
 }  // namespace
@@ -110,7 +112,7 @@ void KernelWait::TakeStop(int signal)
     AskMainWindowToClose();
 }
 
-std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched)
+std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched)
 {
     // Waiting is the end of any start: the next copy may now look.
     EndStart();
@@ -118,8 +120,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
     // virtual clock between its events), asks which signals are pending; the
     // descriptor for them is made only once a wait needs it, or one is there
     // to take in, so that a short run makes none.
-    const int timeoutMs = TimeoutMs(timeout);
-    if (timeoutMs == 0 && watched.empty() && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
+    const std::optional<timespec> limit = Timeout(timeout);
+    if (limit && limit->tv_sec == 0 && limit->tv_nsec == 0 && watched.empty() && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
         !StopSignalPending())
         return {};
     if (signalFd_ < 0)
@@ -143,7 +145,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::milliseconds> timeo
         fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
 
     std::vector<int> ready;
-    int count = PollWatchingStops(fds.data(), fds.size(), timeoutMs);
+    int count = PollWatchingStops(fds.data(), fds.size(), limit ? &*limit : nullptr);
     // Without their descriptor, a stop that came is left pending.
     if (signalFd_ < 0)
         HandlePendingSignals();

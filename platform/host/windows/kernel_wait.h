@@ -34,7 +34,7 @@ public:
     // wait that ends with nothing ready allocates nothing while `watched`
     // holds at most kInlineWatched.
     static constexpr std::size_t kInlineWatched = 4;
-    std::vector<int> Wait(std::optional<std::chrono::milliseconds> timeout, std::span<const int> watched = {});
+    std::vector<int> Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched = {});
 
     // From now on SIGUSR1 is taken in here too, and calls `refresh` (the
     // Refresh key, in a run a person sees); signals that come together are

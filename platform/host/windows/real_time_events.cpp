@@ -2,16 +2,19 @@
 
 namespace host {
 
-std::optional<std::chrono::milliseconds> RealTimeUntil(const MonotonicClock& clock, std::optional<uint64_t> deadlineMs)
+std::optional<std::chrono::microseconds> RealTimeUntil(const MonotonicClock& clock, std::optional<uint64_t> deadlineMs)
 {
     if (!deadlineMs)
         return std::nullopt;
     uint64_t now = clock.NowMs();
     if (*deadlineMs <= now)
-        return std::chrono::milliseconds(0);
-    // Rounded up, so the wait never ends just before the deadline.
-    uint64_t deviceMs = *deadlineMs - now;
-    return std::chrono::milliseconds((deviceMs + clock.Speed() - 1) / clock.Speed());
+        return std::chrono::microseconds(0);
+    // Rounded up, so the wait never ends just before the deadline; whole
+    // multiples of the speed apart, so that nothing overflows.
+    const uint64_t deviceMs = *deadlineMs - now;
+    const uint64_t speed = clock.Speed();
+    const uint64_t us = deviceMs / speed * 1000 + (deviceMs % speed * 1000 + speed - 1) / speed;
+    return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(us));
 }
 
 void RealTimeEvents::Wait(std::optional<uint64_t> deadlineMs)

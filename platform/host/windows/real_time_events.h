@@ -18,7 +18,9 @@ private:
     const MonotonicClock& clock_;
 };
 
-// Real milliseconds until the device clock reaches the deadline (none: no limit).
-std::optional<std::chrono::milliseconds> RealTimeUntil(const MonotonicClock& clock, std::optional<uint64_t> deadlineMs);
+// Real time until the device clock reaches the deadline (none: no limit), to
+// the microsecond: at the top speed a device minute is shorter than a real
+// millisecond.
+std::optional<std::chrono::microseconds> RealTimeUntil(const MonotonicClock& clock, std::optional<uint64_t> deadlineMs);
 
 }  // namespace host
