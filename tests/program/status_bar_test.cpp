@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,23 +67,32 @@ private:
     fs::path root_;
 };
 
+// How a bar hands the run its standard output: a pipe (most bars), or one
+// end of a stream socket that is its standard input too (tmux's #(...) jobs).
+enum class BarOutput { Pipe, Socket };
+
 // The running status front-end: its standard output is the read end of a
-// pipe held here; standard error goes to a file.
+// pipe (or the other end of a socket) held here; standard error goes to a file.
 class StatusRun {
 public:
     // `options` follow --device-status unless they name it themselves;
     // `shell` runs the command through sh -c, as some bars do.
-    StatusRun(const fs::path& work, std::vector<std::string> options, bool shell = false)
+    StatusRun(const fs::path& work, std::vector<std::string> options, bool shell = false,
+              BarOutput output = BarOutput::Pipe)
         : errPath_(work / ("status" + std::to_string(serial_++) + ".err"))
     {
         int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        const int made = output == BarOutput::Pipe ? pipe2(pipeFds, O_CLOEXEC)
+                                                   : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeFds);
+        if (made != 0)
             throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
             setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
             dup2(pipeFds[1], STDOUT_FILENO);
-            if (!freopen(errPath_.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
+            if (!freopen(errPath_.c_str(), "w", stderr))
+                _exit(126);
+            if (output == BarOutput::Socket ? dup2(pipeFds[1], STDIN_FILENO) < 0 : !freopen("/dev/null", "r", stdin))
                 _exit(126);
             std::vector<std::string> args{PELLWORTH_PROGRAM};
             if (std::find(options.begin(), options.end(), "--device-status") == options.end())
@@ -157,6 +167,9 @@ public:
         }
         return *parsed.value->AsObject();
     }
+
+    // The bar's end of the output, for what it does there before it goes.
+    int BarEnd() const { return out_; }
 
     void CloseOutput()
     {
@@ -332,6 +345,35 @@ TEST_F(StatusBarTest, ALineAtStartAndOneForEachRefreshThatSIGUSR1Asks)
     EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
     EXPECT_EQ(run.Errors(), "");
     EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << "a status run is a device of its own, and its record went with it";
+}
+
+// A bar that goes closes its end of the output; the run ends at once, not
+// at its next line (a minute away, or never while the level stays at 100),
+// whatever the bar did on that end before.
+TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
+{
+    SupplyFolder supplies(supplies_);
+    const struct {
+        const char* what;
+        BarOutput output;
+        std::function<void(int barEnd)> before;
+    } cases[] = {
+        {"a pipe, closed", BarOutput::Pipe, [](int) {}},
+        {"a socket, closed", BarOutput::Socket, [](int) {}},
+        {"a socket whose bar shut down its writing first, as tmux does for a job", BarOutput::Socket,
+         [](int barEnd) { shutdown(barEnd, SHUT_WR); }},
+        {"a socket to which the bar wrote a click first", BarOutput::Socket,
+         [](int barEnd) { ASSERT_EQ(write(barEnd, "{\"button\":1}\n", 13), 13); }},
+    };
+    for (const auto& c : cases) {
+        StatusRun run(work_, Options(), false, c.output);
+        EXPECT_EQ(Text(run.NextObject(), "text"), "16h:15m") << c.what;
+        c.before(run.BarEnd());
+        std::this_thread::sleep_for(100ms);  // the run back in its wait
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
+        EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << c.what << ": its record left behind";
+    }
 }
 
 TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)

@@ -51,15 +51,15 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     if (wasOpen && !outputOpen_)
         return;  // the close just asked for is the program's to handle now, not at the next minute
 
+    // Only the reader's going wakes the wait: a socket's peer may also write
+    // to it (a click) or shut down its own writing (as a terminal
+    // multiplexer does for its status jobs) and still be reading.
     const int watched = outputFd_;
     const size_t count = watchOutput_ ? 1 : 0;
-    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(&watched, count))) {
-        if (fd != outputFd_)
-            continue;
-        if (ReaderGone(outputFd_))
+    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(&watched, count),
+                               KernelWait::Watch::HangUp)) {
+        if (fd == outputFd_ && ReaderGone(outputFd_))
             OutputGone();
-        else
-            watchOutput_ = false;  // a socket's peer wrote to us: its going shows at the next write
     }
 }
 

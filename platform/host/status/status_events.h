@@ -37,7 +37,7 @@ private:
     StatusFormat format_;
     int outputFd_;
     FileOutput output_;
-    bool watchOutput_;   // a pipe or socket, whose reader's going shows in poll
+    const bool watchOutput_;  // a pipe or socket, whose reader's going shows in poll
     bool outputOpen_ = true;
     bool lineWritten_ = false;
     // Kept from line to line, so that a tick allocates nothing once they have

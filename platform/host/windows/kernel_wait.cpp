@@ -112,7 +112,8 @@ void KernelWait::TakeStop(int signal)
     AskMainWindowToClose();
 }
 
-std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched)
+std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched,
+                                  Watch watch)
 {
     // Waiting is the end of any start: the next copy may now look.
     EndStart();
@@ -141,8 +142,10 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
     fds[0] = pollfd{signalFd_, POLLIN, 0};
     fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
     fds[2] = pollfd{refreshFd_, POLLIN, 0};
+    // No events asked: poll still says POLLHUP and POLLERR.
+    const short events = watch == Watch::Readable ? POLLIN : 0;
     for (size_t i = 0; i < watched.size(); i++)
-        fds[kOwn + i] = pollfd{watched[i], POLLIN, 0};
+        fds[kOwn + i] = pollfd{watched[i], events, 0};
 
     std::vector<int> ready;
     int count = PollWatchingStops(fds.data(), fds.size(), limit ? &*limit : nullptr);

@@ -28,13 +28,20 @@ public:
     KernelWait(const KernelWait&) = delete;
     KernelWait& operator=(const KernelWait&) = delete;
 
+    // What a watched descriptor wakes the wait for: becoming readable (a
+    // terminal's input), or only its other end going away (an output, whose
+    // reader may also write to it, or shut down its own writing, without
+    // waking the wait over and over).
+    enum class Watch { Readable, HangUp };
+
     // Sleeps until a signal, a request from another copy, one of `watched`
-    // becoming readable, or the timeout (none: no limit). Signals and requests are handled here; the watched
+    // becoming ready as `watch` says, or the timeout (none: no limit). Signals and requests are handled here; the watched
     // descriptors that are ready are returned for the caller to handle. A
     // wait that ends with nothing ready allocates nothing while `watched`
     // holds at most kInlineWatched.
     static constexpr std::size_t kInlineWatched = 4;
-    std::vector<int> Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched = {});
+    std::vector<int> Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched = {},
+                          Watch watch = Watch::Readable);
 
     // From now on SIGUSR1 is taken in here too, and calls `refresh` (the
     // Refresh key, in a run a person sees); signals that come together are
