@@ -2,7 +2,7 @@
 // reports: the kernel wait ends at the timer's deadline, the timer message is
 // taken from the queue and dispatched, and the report is written afresh. The
 // device clock runs so fast that a minute passes in a real millisecond, so
-// each wait is a real poll() with a real timeout, and the copies' registry is
+// each wait is a real ppoll() with a real timeout, and the copies' registry is
 // open as it is in a running program. After the first few ticks every buffer
 // has its size: from then on a tick must allocate nothing, in the program or
 // in the host device.
