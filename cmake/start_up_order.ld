@@ -275,7 +275,6 @@ SECTIONS
     *(.text._ZN4host12MessageQueue13MarkDueTimersEv)
     *(.text._ZNK4host12MessageQueue12NextTimerDueEv)
     *(.text._ZN4host12ScriptPlayer4WaitESt8optionalImE)
-    *(.text._ZN4host10KernelWait4WaitESt8optionalINSt6chrono8durationIlSt5ratioILl1ELl1000EEEEESt4spanIKiLm18446744073709551615EEi)
     *(.text._ZN4host15RemoteRequestFdEv)
     *(.text._ZN4host8EndStartEv)
     *(.text._ZN4host12MessageQueue4IdleEv)
@@ -360,6 +359,10 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_13RunEiPPc)
     *(.text._ZN4host10EndProcessEi)
     *libc.a:iofflush.o(.text)
+    *(.text._ZN12_GLOBAL__N_111PrintAndEndESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN4host10KernelWait4WaitESt8optionalINSt6chrono8durationIlSt5ratioILl1ELl1000000EEEEESt4spanIKiLm18446744073709551615EENS0_5WatchE)
+    *(.text._ZN4host17PollWatchingStopsEP6pollfdmi)
+    *(.text._ZN4host23WaitReadyOrStoppedUntilEisSt8optionalINSt6chrono10time_pointINS1_3_V212steady_clockENS1_8durationIlSt5ratioILl1ELl1000000000EEEEEEE)
   }
 }
 INSERT BEFORE .text;
@@ -368,8 +371,8 @@ SECTIONS
   .bss.start_up (NOLOAD) :
   {
     *(.bss._ZN4host12_GLOBAL__N_110g_observerE)
-    *(.bss._ZGVZN4host12_GLOBAL__N_17ModulesEvE5table)
     *(.bss._ZN4host12_GLOBAL__N_16g_barsE)
+    *(.bss._ZGVZN4host12_GLOBAL__N_17ModulesEvE5table)
     *(.bss._ZN4host12_GLOBAL__N_115g_remoteHandlesE)
     *(.bss._ZN4host12_GLOBAL__N_118g_topLevelObserverE)
     *libc.a:libc-start.o(.bss)
