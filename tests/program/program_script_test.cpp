@@ -1225,6 +1225,25 @@ bool StartLockHeld(const fs::path& registry)
     return held;
 }
 
+// A process of the test's that takes the registry's start lock, as a start
+// that stalls holding it would, and holds it until it is killed; returned
+// once the lock is seen held.
+pid_t HoldStartLock(const fs::path& registry)
+{
+    fs::create_directory(registry);
+    fs::permissions(registry, fs::perms::owner_all);
+    const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        flock(folder, LOCK_EX);
+        pause();
+        _exit(0);
+    }
+    close(folder);
+    EXPECT_TRUE(WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5)));
+    return holder;
+}
+
 const std::string kLongScript = "power 0 40\nshow\nsleep 300\n";
 const std::string kShortScript = "power 0 10\nshow\n";
 const std::string kLockLimit =
@@ -1347,17 +1366,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
          }},
         {"the start lock held past its limit",
          [&](const fs::path& registry, FaultOutcome& outcome) {
-             fs::create_directory(registry);
-             fs::permissions(registry, fs::perms::owner_all);
-             const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             const pid_t holder = fork();
-             if (holder == 0) {
-                 flock(folder, LOCK_EX);
-                 pause();
-                 _exit(0);
-             }
-             close(folder);
-             EXPECT_TRUE(WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5)));
+             const pid_t holder = HoldStartLock(registry);
              auto copies = waiters(registry, outcome);
              kill(holder, SIGKILL);
              waitpid(holder, nullptr, 0);
@@ -1561,17 +1570,7 @@ TEST_F(ProgramTest, AStartWaitingForAnotherCopyEndsAtAStopSignalWithinASecond)
     const std::vector<Case> cases{
         {"the start lock, held by a start that stalls", "lock",
          [&](const fs::path& registry) {
-             fs::create_directory(registry);
-             fs::permissions(registry, fs::perms::owner_all);
-             const int folder = open(registry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             const pid_t holder = fork();
-             if (holder == 0) {
-                 flock(folder, LOCK_EX);
-                 pause();
-                 _exit(0);
-             }
-             close(folder);
-             EXPECT_TRUE(WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5)));
+             const pid_t holder = HoldStartLock(registry);
              // Nothing runs: the start, stopped, goes on no further.
              return Waiting{[holder] {
                                 kill(holder, SIGKILL);
