@@ -15,8 +15,21 @@ std::optional<ChildProcess> ChildProcess::Start(const std::wstring& path, std::s
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+    // Wine now and then fails to make a process with ERROR_INTERNAL_ERROR,
+    // before the program has run a line (seen once in some hundreds of
+    // starts, with nothing else running wrong); that failure alone is tried
+    // once more after a pause, and a second one is reported as any other.
+    BOOL made = FALSE;
+    for (int attempt = 0; attempt < 2 && !made; attempt++) {
+        if (attempt > 0)
+            Sleep(200);
+        std::vector<wchar_t> line = commandLine;
+        made = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started);
+        if (!made && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    if (!made) {
         if (problem)
             *problem = "CreateProcessW failed, error " + std::to_string(GetLastError());
         return std::nullopt;
