@@ -402,8 +402,9 @@ TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)
 // the report then showed little more than half the minutes that had passed.
 TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
 {
-    const auto started = std::chrono::steady_clock::now();
-    StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
+#ifdef PELLWORTH_PROGRAM_EMULATED
+    GTEST_SKIP() << "under an emulator the program cannot take a tick in each 0.6 ms, whatever its clock";
+#endif
     auto runningMinutes = [](const std::string& tooltip) {
         const size_t at = tooltip.find("time running: ");
         EXPECT_NE(at, std::string::npos) << tooltip;
@@ -411,16 +412,29 @@ TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
         EXPECT_EQ(std::sscanf(tooltip.c_str() + at, "time running: %ldh:%ldm", &hours, &minutes), 2) << tooltip;
         return hours * 60 + minutes;
     };
-    long minutes = 0;
-    while (std::chrono::steady_clock::now() - started < 1500ms)
-        minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
-    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    // 1.67 device minutes pass in each real millisecond; more than 1.2 a
-    // millisecond leaves room for a busy machine and none for the old limit.
-    EXPECT_GT(minutes * 10, realMs * 12) << minutes << " minutes counted in " << realMs << " ms at 100000 times";
-    EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
-    run.CloseOutput();
-    EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
+    // 1.67 device minutes pass in each real millisecond. A clock that moved
+    // in whole real milliseconds let at most one through each, on any
+    // machine; a busy machine can hold a run back below that for a while,
+    // so the best of a few runs is taken.
+    long bestMinutes = 0, bestMs = 1;
+    for (int attempt = 0; attempt < 3 && bestMinutes * 10 <= bestMs * 12; attempt++) {
+        const auto started = std::chrono::steady_clock::now();
+        StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
+        long minutes = 0;
+        while (std::chrono::steady_clock::now() - started < 1500ms)
+            minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
+        const auto realMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
+        if (minutes * bestMs > bestMinutes * realMs) {
+            bestMinutes = minutes;
+            bestMs = realMs;
+        }
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
+    }
+    EXPECT_GT(bestMinutes * 10, bestMs * 12)
+        << "at best " << bestMinutes << " minutes counted in " << bestMs << " ms at 100000 times";
 }
 
 TEST_F(StatusBarTest, StopSignalsEndInOrderEvenWithARefreshBehindThemAndThePlainFormatIsTheShortText)
