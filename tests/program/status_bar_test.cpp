@@ -412,27 +412,45 @@ TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
         EXPECT_EQ(std::sscanf(tooltip.c_str() + at, "time running: %ldh:%ldm", &hours, &minutes), 2) << tooltip;
         return hours * 60 + minutes;
     };
+    // Time a process was ready to run but waited for a processor, in ms.
+    auto heldBackMs = [](const std::string& schedstat) {
+        std::ifstream file(schedstat);
+        unsigned long long running = 0, waiting = 0;
+        file >> running >> waiting;
+        return static_cast<long>(waiting / 1000000);
+    };
     // 1.67 device minutes pass in each real millisecond. A clock that moved
-    // in whole real milliseconds let at most one through each, on any
-    // machine; a busy machine can hold a run back below that for a while,
-    // so the best of a few runs is taken.
+    // in whole real milliseconds let at most one through each, however idle
+    // the machine. A busy one holds the run or its reader back, the missed
+    // ticks fold into one, and the count says nothing of the clock: a run
+    // held back for over a tenth of its time is not counted, and the best of
+    // those that were not is taken.
     long bestMinutes = 0, bestMs = 1;
-    for (int attempt = 0; attempt < 3 && bestMinutes * 10 <= bestMs * 12; attempt++) {
+    int counted = 0;
+    for (int attempt = 0; attempt < 5 && (counted == 0 || bestMinutes * 10 <= bestMs * 12); attempt++) {
         const auto started = std::chrono::steady_clock::now();
         StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
+        const std::string program = "/proc/" + std::to_string(run.Pid()) + "/schedstat";
+        const long heldBefore = heldBackMs(program) + heldBackMs("/proc/self/schedstat");
         long minutes = 0;
         while (std::chrono::steady_clock::now() - started < 1500ms)
             minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
+        const long held = heldBackMs(program) + heldBackMs("/proc/self/schedstat") - heldBefore;
         const auto realMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
-        if (minutes * bestMs > bestMinutes * realMs) {
-            bestMinutes = minutes;
-            bestMs = realMs;
+        if (held * 10 <= realMs) {
+            counted++;
+            if (minutes * bestMs > bestMinutes * realMs) {
+                bestMinutes = minutes;
+                bestMs = realMs;
+            }
         }
         run.CloseOutput();
         EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
     }
+    if (counted == 0)
+        GTEST_SKIP() << "the machine held each run back for over a tenth of its time: too busy to tell";
     EXPECT_GT(bestMinutes * 10, bestMs * 12)
         << "at best " << bestMinutes << " minutes counted in " << bestMs << " ms at 100000 times";
 }
