@@ -417,7 +417,7 @@ TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
         std::ifstream file(schedstat);
         unsigned long long running = 0, waiting = 0;
         file >> running >> waiting;
-        return static_cast<long>(waiting / 1000000);
+        return static_cast<long long>(waiting / 1000000);
     };
     // 1.67 device minutes pass in each real millisecond. A clock that moved
     // in whole real milliseconds let at most one through each, however idle
@@ -425,17 +425,17 @@ TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
     // ticks fold into one, and the count says nothing of the clock: a run
     // held back for over a tenth of its time is not counted, and the best of
     // those that were not is taken.
-    long bestMinutes = 0, bestMs = 1;
+    long long bestMinutes = 0, bestMs = 1;
     int counted = 0;
     for (int attempt = 0; attempt < 5 && (counted == 0 || bestMinutes * 10 <= bestMs * 12); attempt++) {
         const auto started = std::chrono::steady_clock::now();
         StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
         const std::string program = "/proc/" + std::to_string(run.Pid()) + "/schedstat";
-        const long heldBefore = heldBackMs(program) + heldBackMs("/proc/self/schedstat");
+        const long long heldBefore = heldBackMs(program) + heldBackMs("/proc/self/schedstat");
         long minutes = 0;
         while (std::chrono::steady_clock::now() - started < 1500ms)
             minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
-        const long held = heldBackMs(program) + heldBackMs("/proc/self/schedstat") - heldBefore;
+        const long long held = heldBackMs(program) + heldBackMs("/proc/self/schedstat") - heldBefore;
         const auto realMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
