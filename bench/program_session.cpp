@@ -1,7 +1,7 @@
 #include "program_session.h"
 
 #include "estimator.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "report.h"
 #include "startup.h"
 
@@ -27,9 +27,9 @@ HWND ProgramSession::OpenMainWindow()
 
 int ProgramSession::RunWinMain(host::EventSource& events)
 {
-    host::Device().SetEvents(&events);
+    host::Phone().SetEvents(&events);
     int exitCode = WinMain(Instance(), NULL, nullptr, SW_SHOW);
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
     return exitCode;
 }
 

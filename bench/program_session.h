@@ -6,7 +6,7 @@
 #pragma once
 
 #include "device.h"
-#include "host/device/event_source.h"
+#include "host/base/event_source.h"
 #include "host/power/power_source.h"
 #include "support/program_on_host.h"
 

@@ -7,8 +7,8 @@
 // has its size: from then on a tick must allocate nothing, in the program or
 // in the host device.
 #include "estimator.h"
-#include "host/device/device_clock.h"
-#include "host/device/host_device.h"
+#include "host/base/device_clock.h"
+#include "host/base/phone.h"
 #include "host/windows/kernel_wait.h"
 #include "host/windows/real_time_events.h"
 #include "host/windows/remote_windows.h"
@@ -71,7 +71,7 @@ void BM_MinuteTick(benchmark::State& state)
     bench::ProgramSession session(0, 40);
     auto clock = std::make_unique<host::MonotonicClock>(kSpeed);
     const host::MonotonicClock& monotonic = *clock;
-    host::Device().SetClock(std::move(clock));
+    host::Phone().SetClock(std::move(clock));
     PrivateRegistry registry;
     host::KernelWait kernel;
     host::RealTimeEvents events(kernel, monotonic);
@@ -79,7 +79,7 @@ void BM_MinuteTick(benchmark::State& state)
         state.SkipWithError("the copies' registry or the main window could not be opened");
         return;
     }
-    host::Device().SetEvents(&events);
+    host::Phone().SetEvents(&events);
 
     bool ticking = true;
     for (int i = 0; i < kWarmUpTicks && ticking; ++i)
@@ -101,7 +101,7 @@ void BM_MinuteTick(benchmark::State& state)
         ticking = NextTick();
         state.SetIterationTime(std::chrono::duration<double>(ThreadCpuTime() - start).count());
     }
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
     if (!ticking || minutesCounted != kCountedTicks ||
         bench::ProgramSession::ReportText().find(u" time running: ") == std::u16string::npos) {
         state.SkipWithError(("the program stopped ticking or miscounted its minutes: " +

@@ -3,7 +3,7 @@
 // report, and ends once the window is asked to close. The device's own set-up
 // (a fresh device, the resources loaded) is outside the timed part.
 #include "host/controls/message_box.h"
-#include "host/device/event_source.h"
+#include "host/base/event_source.h"
 #include "program_allocations.h"
 #include "program_session.h"
 

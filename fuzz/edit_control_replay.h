@@ -8,7 +8,7 @@
 #include "byte_reader.h"
 #include "device.h"
 #include "host/controls/edit_control.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/run/device_start.h"
 
 #include <algorithm>

@@ -29,7 +29,7 @@ constexpr WCHAR kUntouched = 0xBEEF;
 
 inline std::string CheckSoftKeyRecord(std::span<const std::byte> data)
 {
-    const std::optional<device::SoftKeyBarRecord> record = device::ParseSoftKeyBarRecord(data);
+    const std::optional<softkey::SoftKeyBarRecord> record = softkey::ParseSoftKeyBarRecord(data);
     if (record && data.size() != 4 + record->buttons.size() * 14)
         return "a soft-key record of " + std::to_string(data.size()) + " bytes read as " +
                std::to_string(record->buttons.size()) + " keys";

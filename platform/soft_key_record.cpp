@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace device {
+namespace softkey {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, 
     return record;
 }
 
-}  // namespace device
+}  // namespace softkey

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace device {
+namespace softkey {
 
 struct SoftKeyButton {
     WORD image;     // I_IMAGENONE (0xFFFE) on a soft key
@@ -47,4 +47,4 @@ bool IsSoftKeyBar(const SoftKeyBarRecord& record);
 // record, or one that is not a soft-key bar.
 std::optional<SoftKeyBarRecord> ReadSoftKeyBar(std::span<const std::byte> data, DWORD& error);
 
-}  // namespace device
+}  // namespace softkey

@@ -3,7 +3,7 @@
 // status. What a run shares (starting the device, its registry, its power
 // source, its exit statuses) is in run/.
 #include "device.h"
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/options/device_options.h"
 #include "host/options/options_help.h"
 #include "host/resources/module.h"

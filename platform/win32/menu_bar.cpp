@@ -47,12 +47,12 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         const std::span<const std::byte> data = ResourceData(pmbi->hInstRes, static_cast<WORD>(pmbi->nToolBarId));
         DWORD error = 0;
-        const std::optional<device::SoftKeyBarRecord> record = device::ReadSoftKeyBar(data, error);
+        const std::optional<softkey::SoftKeyBarRecord> record = softkey::ReadSoftKeyBar(data, error);
         if (!record) {
             SetLastError(error);
             return FALSE;
         }
-        for (const device::SoftKeyButton& button : record->buttons) {
+        for (const softkey::SoftKeyButton& button : record->buttons) {
             keys.push_back({button.command, LoadLabel(pmbi->hInstRes, button.labelId),
                             (button.state & TBSTATE_ENABLED) != 0});
         }

@@ -2,7 +2,7 @@
 // power reading set on the device and a real report view (an edit control).
 #include "device.h"
 #include "estimator.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/run/device_start.h"
 #include "report.h"
@@ -202,7 +202,7 @@ TEST_F(ReportViewTest, AFailedPowerReadReportsWhatCannotBeTold)
 {
     // Whatever the stack held must not reach the report: a read that fails
     // reads as "cannot tell", as the device says when it cannot tell.
-    host::Device().failures.powerStatus = true;
+    host::Phone().failures.powerStatus = true;
     power_->Set(0, 40);
     RefreshEstimate();
     EXPECT_EQ(Shown(ViewText()),

@@ -12,8 +12,8 @@
 
 namespace {
 
-using device::SoftKeyBarRecord;
-using device::SoftKeyButton;
+using softkey::SoftKeyBarRecord;
+using softkey::SoftKeyButton;
 
 constexpr WORD kRcData = 10;
 
@@ -29,23 +29,23 @@ TEST(SoftKeyRecordTest, ProgramImageHoldsTheTwoKeyBar)
         0,
         {
             SoftKeyButton{0xFFFE, IDM_REFRESH, TBSTATE_ENABLED, TBSTYLE_BUTTON | TBSTYLE_AUTOSIZE, IDS_REFRESH, 0,
-                          device::kNoSubMenu},
+                          softkey::kNoSubMenu},
             SoftKeyButton{0xFFFE, IDM_RIGHTKEY, TBSTATE_ENABLED, TBSTYLE_BUTTON | TBSTYLE_AUTOSIZE, IDS_RIGHTKEY, 0,
-                          device::kNoSubMenu},
+                          softkey::kNoSubMenu},
         },
     };
-    EXPECT_EQ(device::ParseSoftKeyBarRecord(data), expected);
+    EXPECT_EQ(softkey::ParseSoftKeyBarRecord(data), expected);
 }
 
 TEST(SoftKeyRecordTest, ReadsEveryWordOfEveryKey)
 {
-    const auto record = device::ParseSoftKeyBarRecord(test::Words({7, 1, 11, 12, 13, 14, 15, 16, 17}));
+    const auto record = softkey::ParseSoftKeyBarRecord(test::Words({7, 1, 11, 12, 13, 14, 15, 16, 17}));
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->menuId, 7);
     ASSERT_EQ(record->buttons.size(), 1u);
     EXPECT_EQ(record->buttons[0], (SoftKeyButton{11, 12, 13, 14, 15, 16, 17}));
 
-    const auto empty = device::ParseSoftKeyBarRecord(test::Words({0, 0}));
+    const auto empty = softkey::ParseSoftKeyBarRecord(test::Words({0, 0}));
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->buttons.empty());
 }
@@ -69,7 +69,7 @@ TEST(SoftKeyRecordTest, RejectsDataThatIsNotOneRecord)
         {"a huge count", test::Words({0, 0xFFFF, 1, 2, 3, 4, 5, 6, 7})},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(device::ParseSoftKeyBarRecord(c.data), std::nullopt) << c.fault;
+        EXPECT_EQ(softkey::ParseSoftKeyBarRecord(c.data), std::nullopt) << c.fault;
 }
 
 }  // namespace

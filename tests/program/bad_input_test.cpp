@@ -5,7 +5,7 @@
 #include "estimator.h"
 #include "host/controls/edit_control.h"
 #include "host/controls/edit_model.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/power/sysfs_power_source.h"
 #include "host/resources/module.h"

@@ -8,7 +8,7 @@
 #include "estimator.h"
 #include "host/controls/edit_control.h"
 #include "host/controls/edit_model.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
@@ -257,11 +257,11 @@ protected:
 TEST_F(SimulatedWeek, StaysWellFormedFlatAndQuickForTenThousandTicks)
 {
     Week week(*clock_, *power_);
-    host::Device().SetEvents(&week);
+    host::Phone().SetEvents(&week);
     const auto started = std::chrono::steady_clock::now();
     const int exitCode = WinMain(instance_, NULL, nullptr, SW_SHOW);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(g_minutesRunning, kWeek);

@@ -6,8 +6,8 @@
 #include "estimator.h"
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
@@ -64,10 +64,10 @@ class Conversation : public support::ProgramInProcess {
 protected:
     int Run(Steps& steps)
     {
-        host::Device().SetEvents(&steps);
+        host::Phone().SetEvents(&steps);
         host::Calls().Start();
         int exitCode = WinMain(instance_, NULL, nullptr, SW_SHOW);
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         return exitCode;
     }
 };
@@ -210,7 +210,7 @@ protected:
         EXPECT_EQ(Run(steps), 0);
         return recorded;
     }
-    static host::VirtualClock& Clock() { return static_cast<host::VirtualClock&>(host::Device().Clock()); }
+    static host::VirtualClock& Clock() { return static_cast<host::VirtualClock&>(host::Phone().Clock()); }
 };
 
 // The loop turn that serves the step's first message, as the record has it
@@ -391,7 +391,7 @@ TEST_F(Conversation, EachFailedSetUpEndsAsTheDeviceExpects)
     };
     for (const Case& c : cases) {
         SetUp();
-        host::Device().failures.*c.failure = true;
+        host::Phone().failures.*c.failure = true;
         Steps steps({});
         EXPECT_EQ(Run(steps), 0) << c.name;
         // Up to the box's close request; what follows is the close of any run.

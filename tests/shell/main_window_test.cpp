@@ -4,7 +4,7 @@
 #include "device.h"
 #include "estimator.h"
 #include "host/controls/message_box.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
@@ -80,9 +80,9 @@ class ProgramInProcess : public support::ProgramInProcess {
 protected:
     int Run(Steps& steps)
     {
-        host::Device().SetEvents(&steps);
+        host::Phone().SetEvents(&steps);
         int exitCode = WinMain(instance_, NULL, nullptr, SW_SHOW);
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         return exitCode;
     }
 
@@ -164,8 +164,8 @@ TEST_F(ProgramInProcess, ATickWhileTheErrorBoxIsUpTouchesNoViewAndTheProgramClos
 {
     for (bool failBar : {true, false}) {
         SetUp();
-        host::Device().failures.softKeyBar = failBar;
-        host::Device().failures.editControl = !failBar;
+        host::Phone().failures.softKeyBar = failBar;
+        host::Phone().failures.editControl = !failBar;
         Steps steps(*clock_, {});
         steps.tickDuringBox = true;
         EXPECT_EQ(Run(steps), 0) << (failBar ? "bar" : "view");

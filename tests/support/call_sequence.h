@@ -5,7 +5,7 @@
 // entry that differs and prints both sequences.
 #pragma once
 
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "shown_text.h"
 
 #include <cstdint>

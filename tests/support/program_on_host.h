@@ -8,8 +8,8 @@
 
 #include "device.h"
 #include "estimator.h"
-#include "host/device/device_clock.h"
-#include "host/device/host_device.h"
+#include "host/base/device_clock.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
@@ -36,11 +36,11 @@ public:
     {
         host::ResetDevice();
         if (start.screen)
-            host::Device().screen = *start.screen;
+            host::Phone().screen = *start.screen;
         if (start.virtualClock) {
             auto clock = std::make_unique<host::VirtualClock>();
             clock_ = clock.get();
-            host::Device().SetClock(std::move(clock));
+            host::Phone().SetClock(std::move(clock));
         }
         auto reading = std::make_unique<host::FixedPowerReading>();
         reading->Set(start.acLineStatus, start.batteryLifePercent);
@@ -51,7 +51,7 @@ public:
     }
     ~ProgramOnHost()
     {
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         host::ResetDevice();
         host::SetPowerSource(nullptr);
         ZeroProgramGlobals();

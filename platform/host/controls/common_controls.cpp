@@ -1,6 +1,6 @@
 // Stock drawing objects and the common-controls library's start-up call.
 #include "device.h"
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 
 namespace {
 HGDIOBJ ServeGetStockObject(int i)
@@ -16,7 +16,7 @@ HGDIOBJ ServeGetStockObject(int i)
 
 HGDIOBJ WINAPI GetStockObject(int i)
 {
-    host::DeviceCall call("GetStockObject", i);
+    host::ApiCall call("GetStockObject", i);
     return call.Returns(ServeGetStockObject(i));
 }
 
@@ -29,6 +29,6 @@ void ServeInitCommonControls()
 
 void WINAPI InitCommonControls()
 {
-    host::DeviceCall call("InitCommonControls");
+    host::ApiCall call("InitCommonControls");
     ServeInitCommonControls();
 }

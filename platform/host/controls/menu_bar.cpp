@@ -1,8 +1,8 @@
 // SHCreateMenuBar: the Smartphone shell's soft-key bar, built from the
 // program's RCDATA record and its string table.
 #include "host/controls/soft_key_bar.h"
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/resources/module.h"
 #include "host/windows/window_manager.h"
 #include "soft_key_record.h"
@@ -29,7 +29,7 @@ BOOL ServeSHCreateMenuBar(SHMENUBARINFO* pmbi)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (host::Device().failures.softKeyBar) {
+    if (host::Phone().failures.softKeyBar) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
@@ -38,12 +38,12 @@ BOOL ServeSHCreateMenuBar(SHMENUBARINFO* pmbi)
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         auto data = host::FindResourceData(pmbi->hInstRes, kRcData, static_cast<WORD>(pmbi->nToolBarId));
         DWORD error = 0;
-        std::optional<device::SoftKeyBarRecord> record = device::ReadSoftKeyBar(data, error);
+        std::optional<softkey::SoftKeyBarRecord> record = softkey::ReadSoftKeyBar(data, error);
         if (!record) {
             SetLastError(error);
             return FALSE;
         }
-        for (const device::SoftKeyButton& button : record->buttons) {
+        for (const softkey::SoftKeyButton& button : record->buttons) {
             keys.push_back(host::SoftKey{button.command, LoadLabel(pmbi->hInstRes, button.labelId),
                                          (button.state & TBSTATE_ENABLED) != 0});
         }
@@ -62,7 +62,7 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
 {
     static const SHMENUBARINFO none{};
     const SHMENUBARINFO& info = pmbi ? *pmbi : none;
-    host::DeviceCall call("SHCreateMenuBar", info.cbSize, info.hwndParent, info.dwFlags, info.nToolBarId, info.hInstRes,
+    host::ApiCall call("SHCreateMenuBar", info.cbSize, info.hwndParent, info.dwFlags, info.nToolBarId, info.hInstRes,
                           info.nBmpId, info.cBmpImages, info.clrBk);
     return call.Returns(ServeSHCreateMenuBar(pmbi));
 }

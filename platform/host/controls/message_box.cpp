@@ -1,8 +1,8 @@
 #include "host/controls/message_box.h"
 
 #include "host/controls/system_classes.h"
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/windows/window_manager.h"
 
 #include <vector>
@@ -132,6 +132,6 @@ int ServeMessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 {
-    host::DeviceCall call("MessageBoxW", hWnd, lpText, lpCaption, uType);
+    host::ApiCall call("MessageBoxW", hWnd, lpText, lpCaption, uType);
     return call.Returns(ServeMessageBoxW(hWnd, lpText, lpCaption, uType));
 }

@@ -1,7 +1,7 @@
 #include "host/controls/soft_key_bar.h"
 
 #include "host/controls/system_classes.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
@@ -15,7 +15,7 @@ std::map<HWND, SoftKeyBar> g_bars;
 
 HWND CreateSoftKeyBar(HWND owner, std::vector<SoftKey> keys, bool hidden)
 {
-    const ScreenGeometry& screen = Device().screen;
+    const ScreenGeometry& screen = Phone().screen;
     HWND bar = CreateWindowExW(0, kSoftKeyBarClass, NULL, WS_POPUP, 0, screen.rows - screen.softKeyRows,
                                screen.columns, screen.softKeyRows, owner, NULL, NULL, NULL);
     if (!bar)

@@ -14,7 +14,7 @@
 // queued closes that end without a word, one that is stopped stays silent.
 #pragma once
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <sys/types.h>
 

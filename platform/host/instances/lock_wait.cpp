@@ -1,6 +1,6 @@
 #include "host/instances/lock_wait.h"
 
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

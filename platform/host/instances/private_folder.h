@@ -4,7 +4,7 @@
 // can lead elsewhere.
 #pragma once
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <sys/types.h>
 

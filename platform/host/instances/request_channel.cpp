@@ -4,7 +4,7 @@
 #include "host/instances/instance_registry.h"
 
 #include "host/instances/registry_files.h"
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 // an ended run's record is no longer locked.
 #pragma once
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <sys/types.h>
 

@@ -3,7 +3,7 @@
 // and withdrawn again, the claim handed to another window of the same names.
 #include "host/instances/instance_registry.h"
 
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/instances/registry_files.h"
 #include "host/text/case_fold.h"
 

@@ -1,7 +1,7 @@
 // The source a device starts with when no option names one.
 #pragma once
 
-#include "host/device/device_clock.h"
+#include "host/base/device_clock.h"
 #include "host/power/power_source.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device.h"
-#include "host/device/device_clock.h"
+#include "host/base/device_clock.h"
 
 #include <filesystem>
 #include <memory>

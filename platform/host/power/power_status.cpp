@@ -1,7 +1,7 @@
 // GetSystemPowerStatusEx: the device's power record, from the current source.
 #include "device.h"
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
 
 namespace {
@@ -14,7 +14,7 @@ BOOL ServeGetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, B
 
     // The power driver did not answer: the call fails and the record is
     // left as it was.
-    if (host::Device().failures.powerStatus) {
+    if (host::Phone().failures.powerStatus) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
@@ -48,6 +48,6 @@ BOOL ServeGetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, B
 
 BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate)
 {
-    host::DeviceCall call("GetSystemPowerStatusEx", pSystemPowerStatusEx, fUpdate);
+    host::ApiCall call("GetSystemPowerStatusEx", pSystemPowerStatusEx, fUpdate);
     return call.Returns(ServeGetSystemPowerStatusEx(pSystemPowerStatusEx, fUpdate));
 }

@@ -1,6 +1,6 @@
 #include "host/power/sysfs_attribute.h"
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <cerrno>
 #include <charconv>

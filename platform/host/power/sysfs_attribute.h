@@ -3,7 +3,7 @@
 // "cannot tell", at once.
 #pragma once
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <cstddef>
 #include <cstdint>

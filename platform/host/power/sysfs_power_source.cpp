@@ -1,7 +1,7 @@
 #include "host/power/sysfs_power_source.h"
 
-#include "host/device/file_descriptor.h"
-#include "host/device/file_output.h"
+#include "host/base/file_descriptor.h"
+#include "host/base/file_output.h"
 #include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
 

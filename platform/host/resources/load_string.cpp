@@ -12,7 +12,7 @@
 // word and text, on the host as on the device. One NUL closes the whole copy,
 // so such a read ends inside it.
 #include "device.h"
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/resources/module.h"
 
 #include <sys/mman.h>
@@ -291,6 +291,6 @@ int ServeLoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBuff
 
 int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 {
-    host::DeviceCall call("LoadStringW", hInstance, uID, lpBuffer, cchBufferMax);
+    host::ApiCall call("LoadStringW", hInstance, uID, lpBuffer, cchBufferMax);
     return call.Returns(ServeLoadStringW(hInstance, uID, lpBuffer, cchBufferMax));
 }

@@ -1,8 +1,8 @@
 #include "host/run/device_start.h"
 
 #include "host/controls/system_classes.h"
-#include "host/device/host_device.h"
-#include "host/device/stop_signals.h"
+#include "host/base/phone.h"
+#include "host/base/stop_signals.h"
 #include "host/power/power_source.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/kernel_wait.h"
@@ -64,7 +64,7 @@ void ResetDevice()
     ResetQueue();
     // A source may run on the clock that is replaced next.
     SetPowerSource(nullptr);
-    HostDevice& device = Device();
+    PhoneSettings& device = Phone();
     device.SetClock(std::make_unique<VirtualClock>());
     device.SetEvents(nullptr);
     device.screen = ScreenGeometry{};

@@ -1,7 +1,7 @@
 #include "host/run/power_choice.h"
 
-#include "host/device/file_output.h"
-#include "host/device/host_device.h"
+#include "host/base/file_output.h"
+#include "host/base/phone.h"
 #include "host/power/default_power_source.h"
 #include "host/power/sysfs_power_source.h"
 
@@ -40,7 +40,7 @@ std::unique_ptr<PowerSource> ChosenPowerSource(const DeviceOptions& options, con
 
 RealTimeDevice SetUpRealTimeDevice(const DeviceOptions& options)
 {
-    HostDevice& device = Device();
+    PhoneSettings& device = Phone();
     device.failures.softKeyBar = options.failSoftKeys;
     device.failures.editControl = options.failView;
     device.failures.windowClass = options.failClass;

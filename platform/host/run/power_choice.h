@@ -2,7 +2,7 @@
 // that the terminal, the status bar and the unseen run share.
 #pragma once
 
-#include "host/device/device_clock.h"
+#include "host/base/device_clock.h"
 #include "host/options/device_options.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"

@@ -1,7 +1,7 @@
 #include "host/run/program_run.h"
 
-#include "host/device/file_output.h"
-#include "host/device/host_device.h"
+#include "host/base/file_output.h"
+#include "host/base/phone.h"
 #include "host/instances/instance_registry.h"
 #include "host/run/run_status.h"
 #include "host/windows/remote_windows.h"
@@ -18,8 +18,8 @@ namespace {
 // when a run is abandoned by an exception.
 class EventsInUse {
 public:
-    explicit EventsInUse(EventSource& events) { Device().SetEvents(&events); }
-    ~EventsInUse() { Device().SetEvents(nullptr); }
+    explicit EventsInUse(EventSource& events) { Phone().SetEvents(&events); }
+    ~EventsInUse() { Phone().SetEvents(nullptr); }
     EventsInUse(const EventsInUse&) = delete;
     EventsInUse& operator=(const EventsInUse&) = delete;
 };

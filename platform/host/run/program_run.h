@@ -3,7 +3,7 @@
 // found a copy already running.
 #pragma once
 
-#include "host/device/event_source.h"
+#include "host/base/event_source.h"
 #include "host/win32_api.h"
 
 #include <string_view>

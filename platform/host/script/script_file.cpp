@@ -1,7 +1,7 @@
 #include "host/script/script_file.h"
 
-#include "host/device/file_descriptor.h"
-#include "host/device/stop_signals.h"
+#include "host/base/file_descriptor.h"
+#include "host/base/stop_signals.h"
 
 #include <cerrno>
 #include <algorithm>

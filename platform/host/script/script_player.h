@@ -3,9 +3,9 @@
 // script says minutes pass.
 #pragma once
 
-#include "host/device/device_clock.h"
-#include "host/device/event_source.h"
-#include "host/device/file_output.h"
+#include "host/base/device_clock.h"
+#include "host/base/event_source.h"
+#include "host/base/file_output.h"
 #include "host/power/power_source.h"
 #include "host/script/device_script.h"
 #include "host/windows/kernel_wait.h"

@@ -1,9 +1,9 @@
 #include "host/script/script_run.h"
 
-#include "host/device/file_output.h"
-#include "host/device/host_device.h"
+#include "host/base/file_output.h"
+#include "host/base/phone.h"
 #include "host/power/power_source.h"
-#include "host/run/device_run.h"
+#include "host/run/run_set_up.h"
 #include "host/run/power_choice.h"
 #include "host/run/run_status.h"
 #include "host/script/device_script.h"
@@ -54,7 +54,7 @@ std::variant<DeviceScript, int> LoadScript(const std::string& path)
 
 int Play(const Program& program, const DeviceOptions& options, DeviceScript script, KernelWait& kernel)
 {
-    HostDevice& device = Device();
+    PhoneSettings& device = Phone();
     auto clock = std::make_unique<VirtualClock>();
     VirtualClock& virtualClock = *clock;
     device.SetClock(std::move(clock));
@@ -112,7 +112,7 @@ int RunScript(const Program& program, const DeviceOptions& options)
     auto loaded = LoadScript(*options.scriptPath);
     if (auto* status = std::get_if<int>(&loaded))
         return *status;
-    DeviceRun run(options);
+    RunSetUp run(options);
     if (!run.Ready())
         return kDeviceErrorStatus;
     return Play(program, options, std::move(std::get<DeviceScript>(loaded)), run.Kernel());

@@ -2,7 +2,7 @@
 
 #include "host/controls/message_box.h"
 #include "host/controls/report_view.h"
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/power/power_source.h"
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"

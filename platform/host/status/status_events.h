@@ -6,9 +6,9 @@
 // SIGUSR1 (Refresh) is the kernel wait's, as in every run a person sees.
 #pragma once
 
-#include "host/device/device_clock.h"
-#include "host/device/event_source.h"
-#include "host/device/file_output.h"
+#include "host/base/device_clock.h"
+#include "host/base/event_source.h"
+#include "host/base/file_output.h"
 #include "host/status/status_line.h"
 #include "host/windows/kernel_wait.h"
 

@@ -1,6 +1,6 @@
 #include "host/status/status_refresh.h"
 
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/instances/instance_registry.h"
 #include "host/instances/status_runs.h"
 #include "host/run/run_status.h"

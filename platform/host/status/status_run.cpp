@@ -1,9 +1,9 @@
 #include "host/status/status_run.h"
 
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/instances/instance_registry.h"
 #include "host/instances/status_runs.h"
-#include "host/run/device_run.h"
+#include "host/run/run_set_up.h"
 #include "host/run/power_choice.h"
 #include "host/run/run_status.h"
 #include "host/status/status_events.h"
@@ -14,7 +14,7 @@ namespace host {
 
 int RunStatusBar(const Program& program, const DeviceOptions& options)
 {
-    DeviceRun run(options);
+    RunSetUp run(options);
     if (!run.Ready())
         return kDeviceErrorStatus;
     run.TakeRefreshSignal();
@@ -30,7 +30,7 @@ int RunStatusBar(const Program& program, const DeviceOptions& options)
         WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
     StatusEvents events(run.Kernel(), realTime.clock, options.statusFormat.value_or(StatusFormat::Json),
                         STDOUT_FILENO);
-    return DeviceRun::EndOfStart(RunProgram(program, events));
+    return RunSetUp::EndOfStart(RunProgram(program, events));
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/terminal/held_standard_error.h"
 
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 
 #include <cerrno>
 #include <fcntl.h>

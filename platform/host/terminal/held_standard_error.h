@@ -4,7 +4,7 @@
 // once the screen has closed.
 #pragma once
 
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/controls/system_classes.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/text/text_codec.h"
 #include "host/windows/window_manager.h"
 
@@ -317,7 +317,7 @@ void PhonePainter::Draw(const ScreenGeometry& screen)
 
 const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
 {
-    const ScreenGeometry& screen = Device().screen;
+    const ScreenGeometry& screen = Phone().screen;
     bool repaint = false;
     const bool layoutSame = Note(screen, options, repaint);
     if (!layoutSame) {

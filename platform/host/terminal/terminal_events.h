@@ -6,8 +6,8 @@
 // deadline.
 #pragma once
 
-#include "host/device/device_clock.h"
-#include "host/device/event_source.h"
+#include "host/base/device_clock.h"
+#include "host/base/event_source.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
 #include "host/terminal/phone_picture.h"

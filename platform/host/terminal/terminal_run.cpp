@@ -1,7 +1,7 @@
 #include "host/terminal/terminal_run.h"
 
-#include "host/device/file_output.h"
-#include "host/run/device_run.h"
+#include "host/base/file_output.h"
+#include "host/run/run_set_up.h"
 #include "host/run/power_choice.h"
 #include "host/run/run_status.h"
 #include "host/terminal/held_standard_error.h"
@@ -37,11 +37,11 @@ int ShowScreen(const Program& program, const DeviceOptions& options, KernelWait&
 
 int RunTerminal(const Program& program, const DeviceOptions& options)
 {
-    DeviceRun run(options);
+    RunSetUp run(options);
     if (!run.Ready())
         return kDeviceErrorStatus;
     run.TakeRefreshSignal();
-    return DeviceRun::EndOfStart(ShowScreen(program, options, run.Kernel()));
+    return RunSetUp::EndOfStart(ShowScreen(program, options, run.Kernel()));
 }
 
 }  // namespace host

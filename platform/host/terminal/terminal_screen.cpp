@@ -1,6 +1,6 @@
 #include "host/terminal/terminal_screen.h"
 
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 #include "host/terminal/write_rescue.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // device does for an empty template: the call did nothing wrong, but 0 is
 // also its failure value, so the caller needs a last error to tell.
 #include "device.h"
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/text/format_message_arguments.h"
 #include "host/text/format_message_cache.h"
 #include "host/text/format_message_field.h"
@@ -181,6 +181,6 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 {
     // The template is kept as text when the call says it is one.
     LPCWSTR text = (dwFlags & FORMAT_MESSAGE_FROM_STRING) ? static_cast<LPCWSTR>(lpSource) : nullptr;
-    host::DeviceCall call("FormatMessageW", dwFlags, text, lpBuffer, nSize, Arguments);
+    host::ApiCall call("FormatMessageW", dwFlags, text, lpBuffer, nSize, Arguments);
     return call.Returns(ServeFormatMessageW(dwFlags, lpSource, dwMessageId, dwLanguageId, lpBuffer, nSize, Arguments));
 }

@@ -1,8 +1,8 @@
 #include "host/unseen/unseen_run.h"
 
-#include "host/device/event_source.h"
-#include "host/device/file_output.h"
-#include "host/run/device_run.h"
+#include "host/base/event_source.h"
+#include "host/base/file_output.h"
+#include "host/run/run_set_up.h"
 #include "host/run/power_choice.h"
 #include "host/run/run_status.h"
 #include "host/windows/real_time_events.h"
@@ -40,14 +40,14 @@ private:
 
 int RunUnseen(const Program& program, const DeviceOptions& options)
 {
-    DeviceRun run(options);
+    RunSetUp run(options);
     if (!run.Ready())
         return kDeviceErrorStatus;
     run.TakeRefreshSignal();
     RealTimeDevice device = SetUpRealTimeDevice(options);
     RealTimeEvents events(run.Kernel(), device.clock);
     UnseenRunNotice notice(events);
-    return DeviceRun::EndOfStart(RunProgram(program, notice));
+    return RunSetUp::EndOfStart(RunProgram(program, notice));
 }
 
 }  // namespace host

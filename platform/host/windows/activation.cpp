@@ -2,7 +2,7 @@
 // what the shell does when a window comes to the front.
 #include "host/windows/activation.h"
 
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/windows/window_manager.h"
 
 namespace host {
@@ -94,25 +94,25 @@ HWND ServeSetFocus(HWND hWnd)
 
 HWND WINAPI SetFocus(HWND hWnd)
 {
-    host::DeviceCall call("SetFocus", hWnd);
+    host::ApiCall call("SetFocus", hWnd);
     return call.Returns(ServeSetFocus(hWnd));
 }
 
 HWND WINAPI GetFocus()
 {
-    host::DeviceCall call("GetFocus");
+    host::ApiCall call("GetFocus");
     return call.Returns(Windows().focus);
 }
 
 HWND WINAPI GetActiveWindow()
 {
-    host::DeviceCall call("GetActiveWindow");
+    host::ApiCall call("GetActiveWindow");
     return call.Returns(Windows().active);
 }
 
 HWND WINAPI GetForegroundWindow()
 {
-    host::DeviceCall call("GetForegroundWindow");
+    host::ApiCall call("GetForegroundWindow");
     return call.Returns(Windows().active);
 }
 
@@ -134,6 +134,6 @@ HWND ServeSetActiveWindow(HWND hWnd)
 
 HWND WINAPI SetActiveWindow(HWND hWnd)
 {
-    host::DeviceCall call("SetActiveWindow", hWnd);
+    host::ApiCall call("SetActiveWindow", hWnd);
     return call.Returns(ServeSetActiveWindow(hWnd));
 }

@@ -2,7 +2,7 @@
 // other running copies. Class and title each match ignoring case; a null one
 // matches anything, and the class may be given by the atom RegisterClassW
 // returned. The last error is left alone, as on Win32.
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
@@ -35,6 +35,6 @@ HWND ServeFindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
 
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
 {
-    host::DeviceCall call("FindWindowW", lpClassName, lpWindowName);
+    host::ApiCall call("FindWindowW", lpClassName, lpWindowName);
     return call.Returns(ServeFindWindowW(lpClassName, lpWindowName));
 }

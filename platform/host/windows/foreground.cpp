@@ -1,6 +1,6 @@
 // SetForegroundWindow: a window of this process comes to the front; a handle
 // that stands for another copy's window becomes a request to that copy.
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/windows/activation.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
@@ -34,6 +34,6 @@ BOOL ServeSetForegroundWindow(HWND hWnd)
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd)
 {
-    host::DeviceCall call("SetForegroundWindow", hWnd);
+    host::ApiCall call("SetForegroundWindow", hWnd);
     return call.Returns(ServeSetForegroundWindow(hWnd));
 }

@@ -1,6 +1,6 @@
 #include "host/windows/kernel_wait.h"
 
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 

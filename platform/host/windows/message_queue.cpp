@@ -2,8 +2,8 @@
 // DispatchMessageW, PostQuitMessage and the timers, over the host's one message queue.
 #include "host/windows/message_queue.h"
 
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/windows/window_manager.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ bool Matches(const MSG& message, HWND filter, UINT first, UINT last)
     return message.message >= first && message.message <= last;
 }
 
-uint64_t Now() { return Device().Clock().NowMs(); }
+uint64_t Now() { return Phone().Clock().NowMs(); }
 }  // namespace
 
 MessageQueue& Queue()
@@ -194,7 +194,7 @@ LRESULT ServeSendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    host::DeviceCall call("SendMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
+    host::ApiCall call("SendMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
     return call.Returns(ServeSendMessageW(hWnd, Msg, wParam, lParam));
 }
 
@@ -212,13 +212,13 @@ BOOL ServePostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    host::DeviceCall call("PostMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
+    host::ApiCall call("PostMessageW", hWnd, Msg, wParam, host::RecordedLParam(Msg, lParam));
     return call.Returns(ServePostMessageW(hWnd, Msg, wParam, lParam));
 }
 
 void WINAPI PostQuitMessage(int nExitCode)
 {
-    host::DeviceCall call("PostQuitMessage", nExitCode);
+    host::ApiCall call("PostQuitMessage", nExitCode);
     host::Queue().PostQuit(nExitCode);
 }
 
@@ -233,7 +233,7 @@ BOOL ServePeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
 
 BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
 {
-    host::DeviceCall call("PeekMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg);
+    host::ApiCall call("PeekMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg);
     return call.Returns(ServePeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg));
 }
 
@@ -251,7 +251,7 @@ BOOL ServeGetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilte
     }
     host::MessageQueue& queue = host::Queue();
     while (!queue.Peek(*lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
-        host::EventSource* events = host::Device().Events();
+        host::EventSource* events = host::Phone().Events();
         if (!events) {
             // Nothing can ever arrive: end the loop rather than hang.
             *lpMsg = MSG{nullptr, WM_QUIT, 0, 0, GetTickCount(), {}};
@@ -265,7 +265,7 @@ BOOL ServeGetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilte
 
 BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
-    host::DeviceCall call("GetMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax);
+    host::ApiCall call("GetMessageW", lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax);
     return call.Returns(ServeGetMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax));
 }
 
@@ -301,7 +301,7 @@ BOOL ServeTranslateMessage(const MSG* lpMsg)
 
 BOOL WINAPI TranslateMessage(const MSG* lpMsg)
 {
-    host::DeviceCall call("TranslateMessage", lpMsg);
+    host::ApiCall call("TranslateMessage", lpMsg);
     return call.Returns(ServeTranslateMessage(lpMsg));
 }
 
@@ -329,7 +329,7 @@ LRESULT ServeDispatchMessageW(const MSG* lpMsg)
 
 LRESULT WINAPI DispatchMessageW(const MSG* lpMsg)
 {
-    host::DeviceCall call("DispatchMessageW", lpMsg);
+    host::ApiCall call("DispatchMessageW", lpMsg);
     return call.Returns(ServeDispatchMessageW(lpMsg));
 }
 
@@ -346,7 +346,7 @@ UINT_PTR ServeSetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpT
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc)
 {
-    host::DeviceCall call("SetTimer", hWnd, nIDEvent, uElapse, lpTimerFunc);
+    host::ApiCall call("SetTimer", hWnd, nIDEvent, uElapse, lpTimerFunc);
     return call.Returns(ServeSetTimer(hWnd, nIDEvent, uElapse, lpTimerFunc));
 }
 
@@ -363,8 +363,8 @@ BOOL ServeKillTimer(HWND hWnd, UINT_PTR uIDEvent)
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 {
-    host::DeviceCall call("KillTimer", hWnd, uIDEvent);
+    host::ApiCall call("KillTimer", hWnd, uIDEvent);
     return call.Returns(ServeKillTimer(hWnd, uIDEvent));
 }
 
-DWORD WINAPI GetTickCount() { return static_cast<DWORD>(host::Device().Clock().NowMs()); }
+DWORD WINAPI GetTickCount() { return static_cast<DWORD>(host::Phone().Clock().NowMs()); }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "device.h"
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,8 +2,8 @@
 // monotonic clock (sped up or not), a stop signal, or another copy's request.
 #pragma once
 
-#include "host/device/device_clock.h"
-#include "host/device/event_source.h"
+#include "host/base/device_clock.h"
+#include "host/base/event_source.h"
 #include "host/windows/kernel_wait.h"
 
 namespace host {

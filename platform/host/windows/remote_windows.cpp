@@ -1,7 +1,7 @@
 #include "host/windows/remote_windows.h"
 
-#include "host/device/file_output.h"
-#include "host/device/stop_signals.h"
+#include "host/base/file_output.h"
+#include "host/base/stop_signals.h"
 #include "host/instances/instance_registry.h"
 #include "host/windows/activation.h"
 #include "host/windows/window_manager.h"

@@ -1,12 +1,12 @@
 // The Win32 calls that make and end windows: class registration, creating
 // and destroying windows and IsWindow, over the process's record of windows.
-// Each call goes into the device's call record (host/device/call_record.h)
+// Each call goes into the device's call record (host/base/call_record.h)
 // and is then served by its Serve... function.
 #include "host/windows/remote_windows.h"
 #include "host/windows/window_manager.h"
 
-#include "host/device/call_record.h"
-#include "host/device/host_device.h"
+#include "host/base/call_record.h"
+#include "host/base/phone.h"
 #include "host/windows/activation.h"
 #include "host/windows/message_queue.h"
 
@@ -25,7 +25,7 @@ constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 
 RECT WorkArea()
 {
-    const host::ScreenGeometry& screen = host::Device().screen;
+    const host::ScreenGeometry& screen = host::Phone().screen;
     return RECT{0, screen.titleRows, screen.columns, screen.rows - screen.softKeyRows};
 }
 
@@ -70,7 +70,7 @@ ATOM ServeRegisterClassW(const WNDCLASSW* lpWndClass)
         return 0;
     }
     // The device's own classes are registered at its start and never fail.
-    if (host::Device().failures.windowClass && lpWndClass->hInstance) {
+    if (host::Phone().failures.windowClass && lpWndClass->hInstance) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
@@ -95,7 +95,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
     // The class record is kept field by field: a class is its fields.
     static const WNDCLASSW none{};
     const WNDCLASSW& wc = lpWndClass ? *lpWndClass : none;
-    host::DeviceCall call("RegisterClassW", wc.style, wc.lpfnWndProc, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon,
+    host::ApiCall call("RegisterClassW", wc.style, wc.lpfnWndProc, wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon,
                           wc.hCursor, wc.hbrBackground, wc.lpszMenuName, wc.lpszClassName);
     return call.Returns(ServeRegisterClassW(lpWndClass));
 }
@@ -113,7 +113,7 @@ BOOL ServeUnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance)
 {
-    host::DeviceCall call("UnregisterClassW", lpClassName, hInstance);
+    host::ApiCall call("UnregisterClassW", lpClassName, hInstance);
     return call.Returns(ServeUnregisterClassW(lpClassName, hInstance));
 }
 
@@ -141,11 +141,11 @@ HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindow
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return NULL;
     }
-    if (host::Device().failures.mainWindow && !child && windowClass->instance) {
+    if (host::Phone().failures.mainWindow && !child && windowClass->instance) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
-    if (host::Device().failures.editControl && EqualIgnoringCase(windowClass->name, u"edit")) {
+    if (host::Phone().failures.editControl && EqualIgnoringCase(windowClass->name, u"edit")) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
     }
@@ -231,7 +231,7 @@ HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindow
 
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
 {
-    host::DeviceCall call("CreateWindowExW", dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
+    host::ApiCall call("CreateWindowExW", dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
                           hWndParent, hMenu, hInstance, lpParam);
     return call.Returns(ServeCreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, hInstance, lpParam));
 }
@@ -286,12 +286,12 @@ BOOL ServeDestroyWindow(HWND hWnd)
 
 BOOL WINAPI DestroyWindow(HWND hWnd)
 {
-    host::DeviceCall call("DestroyWindow", hWnd);
+    host::ApiCall call("DestroyWindow", hWnd);
     return call.Returns(ServeDestroyWindow(hWnd));
 }
 
 BOOL WINAPI IsWindow(HWND hWnd)
 {
-    host::DeviceCall call("IsWindow", hWnd);
+    host::ApiCall call("IsWindow", hWnd);
     return call.Returns(Windows().Find(hWnd) != nullptr);
 }

@@ -1,11 +1,11 @@
 // The Win32 calls on a window that exists: the window tree and dialog ids,
 // showing, painting and geometry, enabling, GetWindowLongW, the window text
 // and the default window procedure. Each call goes into the device's call
-// record (host/device/call_record.h) and is then served by its Serve...
+// record (host/base/call_record.h) and is then served by its Serve...
 // function.
 #include "host/windows/window_manager.h"
 
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 #include "host/windows/activation.h"
 #include "host/windows/message_queue.h"
 
@@ -51,7 +51,7 @@ BOOL ServeIsWindowVisible(HWND hWnd)
 
 BOOL WINAPI IsWindowVisible(HWND hWnd)
 {
-    host::DeviceCall call("IsWindowVisible", hWnd);
+    host::ApiCall call("IsWindowVisible", hWnd);
     return call.Returns(ServeIsWindowVisible(hWnd));
 }
 
@@ -67,7 +67,7 @@ HWND ServeGetParent(HWND hWnd)
 
 HWND WINAPI GetParent(HWND hWnd)
 {
-    host::DeviceCall call("GetParent", hWnd);
+    host::ApiCall call("GetParent", hWnd);
     return call.Returns(ServeGetParent(hWnd));
 }
 
@@ -88,7 +88,7 @@ HWND ServeGetDlgItem(HWND hDlg, int nIDDlgItem)
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
-    host::DeviceCall call("GetDlgItem", hDlg, nIDDlgItem);
+    host::ApiCall call("GetDlgItem", hDlg, nIDDlgItem);
     return call.Returns(ServeGetDlgItem(hDlg, nIDDlgItem));
 }
 
@@ -102,7 +102,7 @@ int ServeGetDlgCtrlID(HWND hWnd)
 
 int WINAPI GetDlgCtrlID(HWND hWnd)
 {
-    host::DeviceCall call("GetDlgCtrlID", hWnd);
+    host::ApiCall call("GetDlgCtrlID", hWnd);
     return call.Returns(ServeGetDlgCtrlID(hWnd));
 }
 
@@ -129,7 +129,7 @@ BOOL ServeShowWindow(HWND hWnd, int nCmdShow)
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
-    host::DeviceCall call("ShowWindow", hWnd, nCmdShow);
+    host::ApiCall call("ShowWindow", hWnd, nCmdShow);
     return call.Returns(ServeShowWindow(hWnd, nCmdShow));
 }
 
@@ -147,7 +147,7 @@ BOOL ServeUpdateWindow(HWND hWnd)
 
 BOOL WINAPI UpdateWindow(HWND hWnd)
 {
-    host::DeviceCall call("UpdateWindow", hWnd);
+    host::ApiCall call("UpdateWindow", hWnd);
     return call.Returns(ServeUpdateWindow(hWnd));
 }
 
@@ -167,7 +167,7 @@ BOOL ServeInvalidateRect(HWND hWnd, const RECT*, BOOL)
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
 {
-    host::DeviceCall call("InvalidateRect", hWnd, lpRect, bErase);
+    host::ApiCall call("InvalidateRect", hWnd, lpRect, bErase);
     return call.Returns(ServeInvalidateRect(hWnd, lpRect, bErase));
 }
 
@@ -187,7 +187,7 @@ BOOL ServeGetClientRect(HWND hWnd, LPRECT lpRect)
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 {
-    host::DeviceCall call("GetClientRect", hWnd, lpRect);
+    host::ApiCall call("GetClientRect", hWnd, lpRect);
     return call.Returns(ServeGetClientRect(hWnd, lpRect));
 }
 
@@ -204,7 +204,7 @@ BOOL ServeGetWindowRect(HWND hWnd, LPRECT lpRect)
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    host::DeviceCall call("GetWindowRect", hWnd, lpRect);
+    host::ApiCall call("GetWindowRect", hWnd, lpRect);
     return call.Returns(ServeGetWindowRect(hWnd, lpRect));
 }
 
@@ -225,7 +225,7 @@ BOOL ServeMoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
 
 BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 {
-    host::DeviceCall call("MoveWindow", hWnd, X, Y, nWidth, nHeight, bRepaint);
+    host::ApiCall call("MoveWindow", hWnd, X, Y, nWidth, nHeight, bRepaint);
     return call.Returns(ServeMoveWindow(hWnd, X, Y, nWidth, nHeight, bRepaint));
 }
 
@@ -246,7 +246,7 @@ BOOL ServeEnableWindow(HWND hWnd, BOOL bEnable)
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
 {
-    host::DeviceCall call("EnableWindow", hWnd, bEnable);
+    host::ApiCall call("EnableWindow", hWnd, bEnable);
     return call.Returns(ServeEnableWindow(hWnd, bEnable));
 }
 
@@ -260,7 +260,7 @@ BOOL ServeIsWindowEnabled(HWND hWnd)
 
 BOOL WINAPI IsWindowEnabled(HWND hWnd)
 {
-    host::DeviceCall call("IsWindowEnabled", hWnd);
+    host::ApiCall call("IsWindowEnabled", hWnd);
     return call.Returns(ServeIsWindowEnabled(hWnd));
 }
 
@@ -286,7 +286,7 @@ LONG ServeGetWindowLongW(HWND hWnd, int nIndex)
 
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex)
 {
-    host::DeviceCall call("GetWindowLongW", hWnd, nIndex);
+    host::ApiCall call("GetWindowLongW", hWnd, nIndex);
     return call.Returns(ServeGetWindowLongW(hWnd, nIndex));
 }
 
@@ -337,7 +337,7 @@ LRESULT ServeDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    host::DeviceCall call("DefWindowProcW", hWnd, Msg, wParam, lParam);
+    host::ApiCall call("DefWindowProcW", hWnd, Msg, wParam, lParam);
     return call.Returns(ServeDefWindowProcW(hWnd, Msg, wParam, lParam));
 }
 
@@ -352,7 +352,7 @@ BOOL ServeSetWindowTextW(HWND hWnd, LPCWSTR lpString)
 
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
 {
-    host::DeviceCall call("SetWindowTextW", hWnd, lpString);
+    host::ApiCall call("SetWindowTextW", hWnd, lpString);
     return call.Returns(ServeSetWindowTextW(hWnd, lpString));
 }
 
@@ -367,7 +367,7 @@ int ServeGetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
-    host::DeviceCall call("GetWindowTextW", hWnd, lpString, nMaxCount);
+    host::ApiCall call("GetWindowTextW", hWnd, lpString, nMaxCount);
     return call.Returns(ServeGetWindowTextW(hWnd, lpString, nMaxCount));
 }
 
@@ -382,6 +382,6 @@ int ServeGetWindowTextLengthW(HWND hWnd)
 
 int WINAPI GetWindowTextLengthW(HWND hWnd)
 {
-    host::DeviceCall call("GetWindowTextLengthW", hWnd);
+    host::ApiCall call("GetWindowTextLengthW", hWnd);
     return call.Returns(ServeGetWindowTextLengthW(hWnd));
 }

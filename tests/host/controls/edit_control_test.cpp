@@ -3,7 +3,7 @@
 // and focus a person gives it.
 #include "device.h"
 #include "host/controls/edit_control.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/run/device_start.h"
 #include "host/windows/window_manager.h"
 

@@ -2,8 +2,8 @@
 // its timer in turn, as the device does, whatever the timer's period. A
 // program that will not close is given up, not waited on for ever.
 #include "device.h"
-#include "host/device/file_output.h"
-#include "host/device/host_device.h"
+#include "host/base/file_output.h"
+#include "host/base/phone.h"
 #include "host/run/device_start.h"
 #include "host/script/device_script.h"
 #include "host/script/script_player.h"
@@ -35,7 +35,7 @@ int TicksDuring(const char* script, UINT periodMs)
     host::ResetDevice();
     auto owned = std::make_unique<host::VirtualClock>();
     host::VirtualClock& clock = *owned;
-    host::Device().SetClock(std::move(owned));
+    host::Phone().SetClock(std::move(owned));
     WNDCLASSW wc{};
     wc.lpfnWndProc = CountingProc;
     wc.lpszClassName = u"ticking";
@@ -50,12 +50,12 @@ int TicksDuring(const char* script, UINT periodMs)
     host::FileOutput out(nowhere);
     host::KernelWait kernel;
     host::ScriptPlayer player(std::get<host::DeviceScript>(std::move(parsed)), clock, nullptr, kernel, out);
-    host::Device().SetEvents(&player);
+    host::Phone().SetEvents(&player);
     g_ticks = 0;
     MSG message;
     while (GetMessageW(&message, NULL, 0, 0))
         DispatchMessageW(&message);
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
     close(nowhere);
     host::ResetDevice();
     return g_ticks;
@@ -96,7 +96,7 @@ TEST(ScriptPlayerTest, AProgramThatDoesNotCloseWhenTheScriptEndsIsGivenUpWithout
         host::ResetDevice();
         auto owned = std::make_unique<host::VirtualClock>();
         host::VirtualClock& clock = *owned;
-        host::Device().SetClock(std::move(owned));
+        host::Phone().SetClock(std::move(owned));
         WNDCLASSW wc{};
         wc.lpfnWndProc = StubbornProc;
         wc.lpszClassName = u"stubborn";
@@ -109,7 +109,7 @@ TEST(ScriptPlayerTest, AProgramThatDoesNotCloseWhenTheScriptEndsIsGivenUpWithout
         host::FileOutput out(nowhere);
         host::KernelWait kernel;
         host::ScriptPlayer player(std::get<host::DeviceScript>(std::move(parsed)), clock, nullptr, kernel, out);
-        host::Device().SetEvents(&player);
+        host::Phone().SetEvents(&player);
         MSG message;
         EXPECT_THROW(
             {
@@ -118,7 +118,7 @@ TEST(ScriptPlayerTest, AProgramThatDoesNotCloseWhenTheScriptEndsIsGivenUpWithout
             },
             host::ScriptPlayer::ProgramDidNotEnd)
             << "script: " << script;
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         close(nowhere);
     }
     host::ResetDevice();

@@ -2,7 +2,7 @@
 // asked for hidden is not drawn, and a message box shows its icon's kind.
 #include "device.h"
 #include "host/controls/message_box.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         host::ResetDevice();
     }
 
@@ -99,9 +99,9 @@ TEST_F(PhonePictureTest, AMessageBoxShowsTheKindOfItsIcon)
     for (const Case& c : cases) {
         SetUp();
         BoxWatcher watcher;
-        host::Device().SetEvents(&watcher);
+        host::Phone().SetEvents(&watcher);
         EXPECT_EQ(MessageBoxW(window_, u"Text", u"Caption", c.type), IDOK);
-        host::Device().SetEvents(nullptr);
+        host::Phone().SetEvents(nullptr);
         for (const char* kind : {"error", "warning", "info", "question"})
             EXPECT_EQ(watcher.picture.find(kind) != std::string::npos, c.kind && std::string(c.kind) == kind)
                 << "type 0x" << std::hex << c.type << ", looking for " << kind << ":\n" << watcher.picture;

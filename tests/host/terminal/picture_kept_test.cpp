@@ -6,7 +6,7 @@
 #include "device.h"
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/terminal/phone_picture.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/windows/message_queue.h"
@@ -246,16 +246,16 @@ TEST_F(PictureKeptTest, APictureKeptFromWaitToWaitIsTheOnePaintedAfresh)
         {"a tick while too small", tick},
         {"the power line changes while too small", [&] { run->text.power = "no power source"; }},
         {"the terminal big enough again", [&] { run->terminal = {60, 20}; }},
-        {"the phone's screen larger", [] { host::Device().screen.rows += 2; }},
+        {"the phone's screen larger", [] { host::Phone().screen.rows += 2; }},
         {"a tick on the larger screen", tick},
-        {"the phone's screen as it was", [] { host::Device().screen.rows -= 2; }},
+        {"the phone's screen as it was", [] { host::Phone().screen.rows -= 2; }},
         {"a last tick", tick},
     };
     KeptAgainstFresh events(*clock_, steps);
     run = &events;
-    host::Device().SetEvents(&events);
+    host::Phone().SetEvents(&events);
     EXPECT_EQ(WinMain(instance_, NULL, nullptr, SW_SHOW), 0);
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
     EXPECT_GT(events.compared, static_cast<int>(steps.size())) << "not every step was compared";
 }
 

@@ -2,7 +2,7 @@
 // lifetime, timers, the queue's order, focus and activation, modal boxes.
 #include "device.h"
 #include "host/controls/message_box.h"
-#include "host/device/host_device.h"
+#include "host/base/phone.h"
 #include "host/run/device_start.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
@@ -72,7 +72,7 @@ protected:
         host::ResetDevice();
         auto clock = std::make_unique<host::VirtualClock>();
         clock_ = clock.get();
-        host::Device().SetClock(std::move(clock));
+        host::Phone().SetClock(std::move(clock));
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = RecordingProc;
         windowClass.lpszClassName = u"Recorder";
@@ -353,7 +353,7 @@ TEST_F(WindowSystem, ADefaultTopLevelWindowFillsTheWorkArea)
     RECT client{}, onScreen{};
     ASSERT_TRUE(GetClientRect(window, &client));
     ASSERT_TRUE(GetWindowRect(window, &onScreen));
-    const host::ScreenGeometry& screen = host::Device().screen;
+    const host::ScreenGeometry& screen = host::Phone().screen;
     EXPECT_EQ(client.right, screen.columns);
     EXPECT_EQ(client.bottom, screen.rows - screen.titleRows - screen.softKeyRows);
     EXPECT_EQ(onScreen.top, screen.titleRows) << "the title line stays above the window";
@@ -401,7 +401,7 @@ TEST_F(WindowSystem, AMessageBoxRunsItsOwnLoopAndStillDeliversTheOwnersTicks)
     SetTimer(owner, 1, 60000, NULL);
     TickingEvents events(*clock_);
     g_events = &events;
-    host::Device().SetEvents(&events);
+    host::Phone().SetEvents(&events);
 
     std::u16string seenCaption;
     host::SetMessageBoxObserver([&](const host::MessageBoxInfo& info) { seenCaption = info.caption; });
@@ -412,7 +412,7 @@ TEST_F(WindowSystem, AMessageBoxRunsItsOwnLoopAndStillDeliversTheOwnersTicks)
     EXPECT_EQ(seenCaption, u"Caption");
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_EQ(host::OpenMessageBox(), nullptr);
-    host::Device().SetEvents(nullptr);
+    host::Phone().SetEvents(nullptr);
     g_events = nullptr;
 }
 

@@ -4,8 +4,8 @@
 // This is the ground floor of the host device: it uses no other wing.
 #pragma once
 
-#include "host/device/device_clock.h"
-#include "host/device/event_source.h"
+#include "host/base/device_clock.h"
+#include "host/base/event_source.h"
 
 #include <memory>
 
@@ -31,7 +31,7 @@ struct InjectedFailures {
     bool powerStatus = false;  // GetSystemPowerStatusEx fails, leaving its record untouched
 };
 
-class HostDevice {
+class PhoneSettings {
 public:
     DeviceClock& Clock() { return *clock_; }
     void SetClock(std::unique_ptr<DeviceClock> clock) { clock_ = std::move(clock); }
@@ -49,6 +49,6 @@ private:
     EventSource* events_ = nullptr;
 };
 
-HostDevice& Device();
+PhoneSettings& Phone();
 
 }  // namespace host

@@ -158,10 +158,10 @@ inline void Describe(StoredCall& entry, size_t index, MessageParameter parameter
 
 // A device call in progress: recorded if the program made it, and marks the
 // device as busy until it returns, so that what it calls in turn is not.
-class DeviceCall {
+class ApiCall {
 public:
     template <typename... Args>
-    explicit DeviceCall(const char* function, Args... args) : entry_(Calls().Begin(function, false))
+    explicit ApiCall(const char* function, Args... args) : entry_(Calls().Begin(function, false))
     {
         static_assert(sizeof...(Args) <= RecordedCall::kArguments);
         if (entry_) {
@@ -170,9 +170,9 @@ public:
         }
         Calls().depth++;
     }
-    ~DeviceCall() { Calls().depth--; }
-    DeviceCall(const DeviceCall&) = delete;
-    DeviceCall& operator=(const DeviceCall&) = delete;
+    ~ApiCall() { Calls().depth--; }
+    ApiCall(const ApiCall&) = delete;
+    ApiCall& operator=(const ApiCall&) = delete;
 
     template <typename T>
     T Returns(T value)

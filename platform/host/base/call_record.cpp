@@ -1,4 +1,4 @@
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/device/file_descriptor.h"
+#include "host/base/file_descriptor.h"
 
 #include <unistd.h>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

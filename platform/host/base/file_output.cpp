@@ -1,6 +1,6 @@
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 
-#include "host/device/stop_signals.h"
+#include "host/base/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

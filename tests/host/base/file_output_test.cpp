@@ -1,6 +1,6 @@
 // The host device's own output: every byte written, in order, more than a
 // pipe holds at once; a failure kept with its reason.
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 
 namespace host {
 
-class DeviceRun {
+class RunSetUp {
 public:
-    explicit DeviceRun(const DeviceOptions& options);
-    ~DeviceRun();
-    DeviceRun(const DeviceRun&) = delete;
-    DeviceRun& operator=(const DeviceRun&) = delete;
+    explicit RunSetUp(const DeviceOptions& options);
+    ~RunSetUp();
+    RunSetUp(const RunSetUp&) = delete;
+    RunSetUp& operator=(const RunSetUp&) = delete;
 
     // False when --device-registry named a folder that cannot be used (said
     // on standard error): the start is refused with kDeviceErrorStatus.

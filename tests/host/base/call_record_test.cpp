@@ -1,6 +1,6 @@
 // The call record's ring: only the program's own calls, the newest kept in
 // order, every entry written whole however often its slot is used again.
-#include "host/device/call_record.h"
+#include "host/base/call_record.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 namespace {
 
-void Inner(int n) { host::DeviceCall call("Inner", n); }
+void Inner(int n) { host::ApiCall call("Inner", n); }
 
 void Outer(int n, const char16_t* text)
 {
-    host::DeviceCall call("Outer", n, text);
+    host::ApiCall call("Outer", n, text);
     Inner(n);  // the device serving a call: not the program's
     call.Returns(n * 2);
 }

@@ -1,7 +1,7 @@
-#include "host/run/device_run.h"
+#include "host/run/run_set_up.h"
 
 #include "host/controls/soft_key_bar.h"
-#include "host/device/file_output.h"
+#include "host/base/file_output.h"
 #include "host/instances/instance_registry.h"
 #include "host/run/device_start.h"
 #include "host/run/program_run.h"
@@ -35,22 +35,22 @@ bool OpenRegistry(const DeviceOptions& options)
 
 }  // namespace
 
-DeviceRun::Started::Started() { StartDevice(); }
+RunSetUp::Started::Started() { StartDevice(); }
 
-DeviceRun::DeviceRun(const DeviceOptions& options) : ready_(OpenRegistry(options)) {}
+RunSetUp::RunSetUp(const DeviceOptions& options) : ready_(OpenRegistry(options)) {}
 
-DeviceRun::~DeviceRun()
+RunSetUp::~RunSetUp()
 {
     if (ready_)
         CloseCopiesRegistry();
 }
 
-void DeviceRun::TakeRefreshSignal()
+void RunSetUp::TakeRefreshSignal()
 {
     kernel_.TakeRefreshSignal([] { PressSoftKey(0); });
 }
 
-int DeviceRun::EndOfStart(int exitCode)
+int RunSetUp::EndOfStart(int exitCode)
 {
     SayOfHandOver("this start ends here");
     return SayOfFailedHandOver(exitCode);

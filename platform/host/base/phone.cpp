@@ -1,0 +1,11 @@
+#include "host/base/phone.h"
+
+namespace host {
+
+PhoneSettings& Phone()
+{
+    static PhoneSettings phone;
+    return phone;
+}
+
+}  // namespace host
