@@ -8,7 +8,7 @@
 #include "host/base/file_output.h"
 #include "host/power/power_source.h"
 #include "host/script/device_script.h"
-#include "host/windows/kernel_wait.h"
+#include "host/console/console.h"
 
 #include <chrono>
 #include <optional>

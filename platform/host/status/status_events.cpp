@@ -1,11 +1,9 @@
 #include "host/status/status_events.h"
 
-#include "host/controls/message_box.h"
-#include "host/controls/report_view.h"
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/power/power_source.h"
 #include "host/text/text_codec.h"
-#include "host/windows/real_time_events.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -41,7 +39,7 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
 {
     // Nobody is there to press OK: a box is said on standard error and
     // dismissed, as the program's error path expects.
-    if (OpenMessageBox()) {
+    if (console::OpenMessageBox()) {
         AnswerMessageBox();
         return;
     }
@@ -56,8 +54,8 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     // multiplexer does for its status jobs) and still be reading.
     const int watched = outputFd_;
     const size_t count = watchOutput_ ? 1 : 0;
-    for (int fd : kernel_.Wait(RealTimeUntil(clock_, deadlineMs), std::span<const int>(&watched, count),
-                               KernelWait::Watch::HangUp)) {
+    for (int fd : console::Wait(kernel_, console::RealTimeUntil(clock_, deadlineMs),
+                                std::span<const int>(&watched, count), console::Watch::HangUp)) {
         if (fd == outputFd_ && ReaderGone(outputFd_))
             OutputGone();
     }
@@ -67,7 +65,7 @@ void StatusEvents::WriteLineIfChanged()
 {
     if (!outputOpen_)
         return;
-    ReadReportView(viewText_);
+    console::ReadReportView(viewText_);
     if (lineWritten_ && viewText_ == shownText_)
         return;
     shownText_ = viewText_;
@@ -85,15 +83,15 @@ void StatusEvents::WriteLineIfChanged()
 void StatusEvents::OutputGone()
 {
     outputOpen_ = false;
-    AskMainWindowToClose();
+    console::Close();
 }
 
 void StatusEvents::AnswerMessageBox()
 {
-    const MessageBoxInfo* box = OpenMessageBox();
+    const std::optional<console::MessageBoxShown> box = console::OpenMessageBox();
     StandardError().Write("pellworth: device: the program showed a message box: " + JsonString(box->caption) + ": " +
                           JsonString(box->text) + "\n");
-    DismissMessageBox();
+    console::DismissMessageBox();
 }
 
 }  // namespace host

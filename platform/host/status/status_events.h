@@ -10,7 +10,7 @@
 #include "host/base/event_source.h"
 #include "host/base/file_output.h"
 #include "host/status/status_line.h"
-#include "host/windows/kernel_wait.h"
+#include "host/console/console.h"
 
 #include <string>
 

@@ -8,12 +8,11 @@
 
 #include "host/base/device_clock.h"
 #include "host/base/event_source.h"
+#include "host/console/console.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
-#include "host/terminal/phone_picture.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/terminal/terminal_screen.h"
-#include "host/windows/kernel_wait.h"
 
 #include <chrono>
 #include <optional>
@@ -44,7 +43,6 @@ private:
     std::optional<RealTime> keysSince_;
     std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait
     // Kept from one drawing to the next, with their storage.
-    PhonePainter phone_;
     TerminalLayout layout_;
     TerminalText text_;
 };

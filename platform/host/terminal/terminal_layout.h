@@ -4,7 +4,7 @@
 // own size whatever the terminal's.
 #pragma once
 
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 
 #include <string>
 #include <vector>

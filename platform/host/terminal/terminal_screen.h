@@ -2,7 +2,7 @@
 // size of the terminal and reads the keys a person presses.
 #pragma once
 
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_layout.h"
 

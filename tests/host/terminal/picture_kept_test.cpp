@@ -7,7 +7,7 @@
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/base/phone.h"
-#include "host/terminal/phone_picture.h"
+#include "host/console/phone_picture.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/windows/message_queue.h"
 #include "report.h"

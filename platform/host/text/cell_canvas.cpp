@@ -1,4 +1,4 @@
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 
 #include "host/text/cell_width.h"
 #include "host/text/text_codec.h"

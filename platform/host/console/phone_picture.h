@@ -7,7 +7,7 @@
 #include "host/controls/edit_model.h"
 #include "host/controls/message_box.h"
 #include "host/base/phone.h"
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/terminal/phone_picture.h"
+#include "host/console/phone_picture.h"
 
 #include "host/controls/edit_control.h"
 #include "host/controls/message_box.h"
