@@ -11,7 +11,7 @@
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
-#include "host/console/phone_picture.h"
+#include "host/controls/phone_painter.h"
 #include "main_window.h"
 #include "report.h"
 #include "startup.h"

@@ -1,7 +1,7 @@
 #include "host/console/console.h"
 
-#include "host/console/phone_picture.h"
 #include "host/controls/message_box.h"
+#include "host/controls/phone_painter.h"
 #include "host/controls/report_view.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/windows/kernel_wait.h"
@@ -94,8 +94,8 @@ uint64_t RemoteActivationCount() { return host::RemoteActivations(); }
 
 namespace {
 
-// The one painter of the process's screen, kept from call to call with its
-// storage.
+// The phone's one screen, painted from call to call into the surface it
+// keeps.
 PhonePainter& Painter()
 {
     static PhonePainter painter;
@@ -106,6 +106,8 @@ PhonePainter& Painter()
 
 const PhonePicture& Screen(bool unicode) { return Painter().Paint(PictureOptions{unicode}); }
 
-const std::vector<char>& DamagedRows() { return Painter().ChangedRows(); }
+const std::vector<char>& DamagedRows() { return Painter().DamagedRows(); }
+
+void ScreenPresented() { Painter().Presented(); }
 
 }  // namespace host::console

@@ -95,11 +95,13 @@ bool ReadReportView(std::u16string& text);
 uint64_t Activations();
 uint64_t RemoteActivationCount();
 
-// The phone's screen as it stands now, at the device's size (valid until the
-// next call), and one flag a row: set where it may differ from the picture
-// the last call gave.
+// The phone's screen as it stands now, at the device's size, painted where
+// its windows were invalidated (valid until the next call); one flag a row,
+// set where it was painted since the front-end last presented it; and the
+// front-end's word that it has presented every row as it stands.
 const PhonePicture& Screen(bool unicode);
 const std::vector<char>& DamagedRows();
+void ScreenPresented();
 
 }  // namespace console
 

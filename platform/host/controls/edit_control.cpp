@@ -220,13 +220,15 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     // The message may have destroyed the window and its model with it (the
     // table finds the window it found last without a search).
     model = models.Find(hwnd);
-    // A window already waiting to be painted gains nothing from being
-    // invalidated again (a report written piece by piece changes it at
-    // every piece).
+    // A window already waiting for the program's painting is not asked
+    // again (a report written piece by piece changes it at every piece);
+    // the screen's painters are told of each change all the same.
     if (model && model->ChangeCount() != before) {
-        const Window* window = Windows().Find(hwnd);
+        Window* window = Windows().Find(hwnd);
         if (!window || !window->needsPaint)
             InvalidateRect(hwnd, NULL, FALSE);
+        else
+            window->invalidations++;
     }
     return result;
 }

@@ -42,9 +42,18 @@ void TerminalEvents::Draw(RealTime now)
     text.highlight = highlightUntil_.has_value();
     text.notice = text.highlight ? kBroughtForward : "";
     // Each drawn again only where what it shows changed.
+    // The phone painted where its windows were invalidated, and the
+    // terminal's rows presented where the device marked them damaged (all
+    // of them where the terminal's own parts were drawn again).
     const PhonePicture& phone = console::Screen(screen_.Unicode());
-    const PhonePicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &console::DamagedRows());
-    screen_.Show(terminal, repaint, &layout_.ChangedRows());
+    const std::vector<char>& damaged = console::DamagedRows();
+    const PhonePicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &damaged);
+    ownPartsWaiting_ = ownPartsWaiting_ || layout_.DrewOwnParts();
+    layout_.RowsToPresent(damaged, ownPartsWaiting_, rows_);
+    if (screen_.Show(terminal, repaint, &rows_)) {
+        console::ScreenPresented();
+        ownPartsWaiting_ = false;
+    }
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)

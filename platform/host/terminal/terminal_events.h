@@ -44,6 +44,10 @@ private:
     std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait
     // Kept from one drawing to the next, with their storage.
     TerminalLayout layout_;
+    std::vector<char> rows_;  // the rows of the terminal to present
+    // The terminal's own parts drawn and not yet presented (while Ctrl-S
+    // holds the output).
+    bool ownPartsWaiting_ = false;
     TerminalText text_;
 };
 

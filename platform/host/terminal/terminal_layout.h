@@ -39,28 +39,30 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 // the last picture: the whole is laid out only when the sizes, the keys'
 // help or the characters change; otherwise the frame is drawn again when its
 // highlight changes, the power line when it does, and only the phone's rows
-// that changed are copied in again.
+// the device marked damaged are copied in again.
 class TerminalLayout {
 public:
-    // `changedRows`, when given, flags (one a row) the only rows of `phone`
-    // that can differ from the phone picture of the last call; null: any.
-    // Valid until the next call.
+    // `damaged`, when given, flags (one a row) the only rows of `phone` that
+    // can differ from the phone picture of the last call (the device's
+    // damage); null: any. Valid until the next call.
     const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
-                               const std::vector<char>* changedRows = nullptr);
-    // One a row of the last picture: set where the last call drew, so that
-    // a row not set is as the call before left it.
-    const std::vector<char>& ChangedRows() const { return changed_; }
+                               const std::vector<char>* damaged = nullptr);
+    // Whether the last call drew the terminal's own parts (all of it laid
+    // out anew, the frame, the power line): all of it is to be presented.
+    bool DrewOwnParts() const { return drewOwnParts_; }
+    // The rows of the last picture to present, one flag a row: every one
+    // when `all`, else the phone's `damaged` rows where the phone stands.
+    void RowsToPresent(const std::vector<char>& damaged, bool all, std::vector<char>& rows) const;
 
 private:
-    void MarkRows(int top, int bottom);
 
     void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
     void DrawFrame(bool highlight);
     void DrawPowerLine(const TerminalText& text);
 
     Canvas canvas_{0, 0, true};
-    std::vector<char> changed_;
     bool laidOut_ = false;
+    bool drewOwnParts_ = false;
     TerminalSize screen_;
     TerminalSize terminal_;
     TerminalText text_;

@@ -441,41 +441,6 @@ size_t TerminalScreen::TakeFlowKeys(uint8_t* bytes, size_t count)
 
 TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
 
-namespace {
-
-// Whether two rows of one width hold the same cells, compared as bytes (the
-// string's own comparison goes a character at a time).
-bool SameCells(const PictureRow& a, const PictureRow& b)
-{
-    return std::memcmp(a.text.data(), b.text.data(), a.text.size() * sizeof(char32_t)) == 0 &&
-           std::memcmp(a.styles.data(), b.styles.data(), a.styles.size() * sizeof(CellStyle)) == 0;
-}
-
-// The cells [first, last) where two rows of one width differ, widened to
-// whole wide characters on either row; empty (first == last) where none do.
-std::pair<size_t, size_t> ChangedSpan(const PictureRow& now, const PictureRow& shown)
-{
-    const size_t width = now.text.size();
-    size_t first = 0;
-    while (first < width && now.text[first] == shown.text[first] && now.styles[first] == shown.styles[first])
-        first++;
-    if (first == width)
-        return {width, width};
-    size_t last = width;
-    while (last > first && now.text[last - 1] == shown.text[last - 1] && now.styles[last - 1] == shown.styles[last - 1])
-        last--;
-    auto covered = [&](size_t c) {
-        return now.text[c] == PictureRow::kWideCharacterTail || shown.text[c] == PictureRow::kWideCharacterTail;
-    };
-    if (first > 0 && covered(first))
-        first--;
-    if (last < width && covered(last))
-        last++;
-    return {first, last};
-}
-
-}  // namespace
-
 void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn)
 {
     const int columns = COLS;
@@ -506,72 +471,41 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
-void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows)
+bool TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* rows)
 {
     if (givenUp_)
-        return;
-    // A row the caller did not flag is as it was in the picture before, so
-    // it need only be compared if that picture has not been drawn yet.
-    if (!changedRows || changedRows->size() != picture.rows.size() || pendingRows_.size() != picture.rows.size()) {
-        pendingRows_.assign(picture.rows.size(), 1);
-    } else {
-        for (size_t r = 0; r < pendingRows_.size(); r++)
-            pendingRows_[r] |= (*changedRows)[r];
-    }
-    bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
-    for (size_t r = 0; !full && r < picture.rows.size(); r++)
-        full = picture.rows[r].text.size() != shown_.rows[r].text.size();
+        return false;
+    const size_t columns = picture.rows.empty() ? 0 : picture.rows[0].text.size();
     // Held back, not written, between Ctrl-S and Ctrl-Q, and drawn as it is
     // then once the output is started again.
     repaintWaiting_ = repaintWaiting_ || repaint;
     if (outputHeld_)
-        return;
-    full = full || repaintWaiting_;
+        return false;
+    const bool full = repaintWaiting_ || resized_ || picture.rows.size() != shownRows_ || columns != shownColumns_ ||
+                      !rows || rows->size() != picture.rows.size();
     repaintWaiting_ = false;
     if (full) {
         clearok(curscr, TRUE);
         erase();
-        shown_.rows.resize(picture.rows.size());
     }
-    // Only the cells that changed are handed to curses: a tick rewrites a
-    // few cells of the report, and the terminal hears of nothing else.
-    bool changed = full || picture.cursor != shown_.cursor;
-    int lines = LINES;
-    for (size_t r = 0; r < picture.rows.size(); r++) {
-        if (!full && !pendingRows_[r])
-            continue;  // most rows have not changed, and are not even looked at
-        const PictureRow& row = picture.rows[r];
-        PictureRow& shown = shown_.rows[r];
-        if (static_cast<int>(r) < lines) {
-            if (full) {
-                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
-            } else if (row.marks != shown.marks) {
-                move(static_cast<int>(r), 0);
-                clrtoeol();
-                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
-            } else if (SameCells(row, shown)) {
-                continue;  // most rows have not changed
-            } else {
-                auto [first, last] = ChangedSpan(row, shown);
-                if (first == last)
-                    continue;
-                DrawCells(static_cast<int>(r), row, first, last, true);
-            }
-        } else if (!full && row == shown) {
+    // Only the rows asked for are handed to curses, and curses writes what
+    // differs: a tick rewrites a few cells of the report, and the terminal
+    // hears of nothing else.
+    bool drawn = full || picture.cursor != shownCursor_;
+    const int lines = LINES;
+    for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
+        if (!full && !(*rows)[r])
             continue;
-        }
-        changed = true;
-        // Assigned in place, into the storage the row already has.
-        shown.text = row.text;
-        shown.styles = row.styles;
-        shown.marks = row.marks;
+        const PictureRow& row = picture.rows[r];
+        // After erase the blank cells are as the row was cleared to.
+        DrawCells(static_cast<int>(r), row, 0, row.text.size(), !full);
+        drawn = true;
     }
-    // Every row now is as the picture has it, or was left to be drawn whole.
-    std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
-    if (!changed)
-        return;
-    const int columns = COLS;
-    if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < columns) {
+    shownRows_ = picture.rows.size();
+    shownColumns_ = columns;
+    if (!drawn)
+        return true;
+    if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < COLS) {
         move(picture.cursor->row, picture.cursor->column);
         leaveok(stdscr, FALSE);
         curs_set(1);
@@ -585,8 +519,9 @@ void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
         WriteRescue::Writing writing(*rescue_);
         refresh();
     }
-    shown_.cursor = picture.cursor;
+    shownCursor_ = picture.cursor;
     resized_ = false;
+    return true;
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,14 +76,14 @@ public:
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;
 
-    // Draws the picture if it differs from what is on the terminal, or
-    // everything afresh when `repaint` is set. Clips to the terminal's size.
-    // `changedRows`, when given, flags (one a row) the only rows that can
-    // differ from the picture of the last call; only those are compared with
-    // what the terminal shows. Between Ctrl-S and Ctrl-Q nothing is drawn
-    // (the keys are still taken): the next Show after Ctrl-Q draws what has
-    // changed meanwhile.
-    void Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows = nullptr);
+    // Presents the picture: every row afresh when `repaint` is set (or the
+    // terminal was resized, or given back and taken again), else only the
+    // rows flagged in `rows` (one flag a row; null: all), each handed whole
+    // to curses, which writes what differs from what the terminal shows.
+    // Clips to the terminal's size. Between Ctrl-S and Ctrl-Q nothing is
+    // drawn (the keys are still taken) and it answers false: the caller
+    // keeps what it did not present, and presents it after Ctrl-Q.
+    bool Show(const PhonePicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
 
 private:
     // Hands the cells [first, last) of a row to curses; blank plain cells
@@ -122,10 +123,10 @@ private:
     bool repaintWaiting_ = false;  // a repaint asked for while the output was held
     bool unicode_ = false;
     bool colours_ = false;
-    PhonePicture shown_;
-    // The rows that may differ from shown_, gathered over the pictures not
-    // yet drawn (one a row; every row before the first drawing).
-    std::vector<char> pendingRows_;
+    // The size and the cursor of the picture presented last.
+    size_t shownRows_ = 0;
+    size_t shownColumns_ = 0;
+    std::optional<PictureCursor> shownCursor_;
     bool resized_ = true;
 };
 

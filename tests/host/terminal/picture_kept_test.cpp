@@ -7,7 +7,7 @@
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/base/phone.h"
-#include "host/console/phone_picture.h"
+#include "host/controls/phone_painter.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/windows/message_queue.h"
 #include "report.h"
@@ -142,16 +142,20 @@ private:
             const PhonePicture& phone = kept.painter.Paint({kept.unicode});
             const PhonePicture fresh = host::PhonePainter().Paint({kept.unicode});
             EXPECT_EQ(phone, fresh) << where << ": kept\n" << phone.Text() << "fresh\n" << fresh.Text();
-            const std::vector<char>& changed = kept.painter.ChangedRows();
-            ExpectOnlyMarkedRowsChanged(where + ": row ", changed, phone, kept.last);
+            const std::vector<char>& damaged = kept.painter.DamagedRows();
+            ExpectOnlyMarkedRowsChanged(where + ": row ", damaged, phone, kept.last);
 
             TerminalText lines = text;
             lines.unicode = kept.unicode;
-            const PhonePicture laid = kept.layout.LayOut(phone, lines, terminal, &changed);
+            const PhonePicture laid = kept.layout.LayOut(phone, lines, terminal, &damaged);
             const PhonePicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
             EXPECT_EQ(laid, laidFresh) << where << ": kept\n" << laid.Text() << "fresh\n" << laidFresh.Text();
-            // The terminal compares only the rows the layout says it drew.
-            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", kept.layout.ChangedRows(), laid, kept.laidLast);
+            // The terminal presents only the rows the device marked damaged
+            // (all of them where it drew its own parts again).
+            std::vector<char> present;
+            kept.layout.RowsToPresent(damaged, kept.layout.DrewOwnParts(), present);
+            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", present, laid, kept.laidLast);
+            kept.painter.Presented();
         }
     }
 
