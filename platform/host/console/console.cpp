@@ -90,7 +90,7 @@ bool ReadReportView(std::u16string& text) { return host::ReadReportView(text); }
 
 uint64_t Activations() { return Windows().activations; }
 
-uint64_t RemoteActivationCount() { return host::RemoteActivations(); }
+uint64_t RemoteActivationCount() { return host::RemoteActivationCount(); }
 
 namespace {
 

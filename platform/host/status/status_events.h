@@ -24,9 +24,6 @@ public:
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
-    // False once the output is gone: no more lines are written.
-    bool OutputOpen() const { return outputOpen_; }
-
 private:
     void WriteLineIfChanged();
     void OutputGone();

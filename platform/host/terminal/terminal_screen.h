@@ -2,6 +2,7 @@
 // size of the terminal and reads the keys a person presses.
 #pragma once
 
+#include "host/base/result.h"
 #include "host/text/cell_canvas.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_layout.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace host {
@@ -26,25 +26,14 @@ struct FlowKeys {
     bool anyStarts = false;
 };
 
-class TerminalError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A stop signal came while the program, started in the background, waited
-// for the terminal: it ends without having drawn anything.
-class TerminalStopped : public std::exception {
-public:
-    const char* what() const noexcept override { return "stopped before the terminal was free"; }
-};
-
 class TerminalScreen {
 public:
     // Takes over the terminal on standard input and output, once the program
-    // is in its foreground; throws TerminalError when it cannot be used (no
-    // terminfo entry, not a terminal), TerminalStopped for a stop signal that
-    // came before then.
-    TerminalScreen();
+    // is in its foreground. Fails when it cannot be used (no terminfo entry,
+    // not a terminal), and as stopped for a stop signal that came before
+    // then: the program, started in the background, ends without having
+    // drawn anything.
+    static Result<std::unique_ptr<TerminalScreen>> Open();
     ~TerminalScreen();
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -86,6 +75,9 @@ public:
     bool Show(const PhonePicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
 
 private:
+    TerminalScreen() = default;
+    Result<void> TakeOver();
+
     // Hands the cells [first, last) of a row to curses; blank plain cells
     // too when `blanksDrawn`, else they are left as the row was cleared.
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
