@@ -35,6 +35,8 @@ void Type(std::u16string_view units)
 
 void Close() { AskMainWindowToClose(); }
 
+void EndProgram() { Queue().PostQuit(0); }
+
 std::vector<int> Wait(KernelWait& kernel, std::optional<std::chrono::microseconds> timeout,
                       std::span<const int> watched, Watch watch)
 {

@@ -39,6 +39,10 @@ void Type(std::u16string_view units);
 // The system asks the main window to close (Esc, a script's end, a lost
 // terminal or status bar).
 void Close();
+// The device ends a program that did not close when asked: the next
+// GetMessageW of its message loop answers WM_QUIT, so that its WinMain
+// returns as any that ends does, and nothing unwinds through it.
+void EndProgram();
 
 // ---- Time passing: the one kernel wait, and the program's timers.
 

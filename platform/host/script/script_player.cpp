@@ -87,9 +87,10 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
         console::Close();
         return;
     }
-    // Asked to close and still running with nothing left to do: stop rather
-    // than wait for ever.
-    throw ProgramDidNotEnd{};
+    // Asked to close and still running with nothing left to do: ended by
+    // the device rather than waited on for ever.
+    programEnded_ = true;
+    console::EndProgram();
 }
 
 void ScriptPlayer::Apply(const ScriptEvent& event)
