@@ -38,10 +38,10 @@ void Close() { AskMainWindowToClose(); }
 void EndProgram() { Queue().PostQuit(0); }
 
 std::vector<int> Wait(KernelWait& kernel, std::optional<std::chrono::microseconds> timeout,
-                      std::span<const int> watched, Watch watch)
+                      std::span<const int> watched, Watch watch, int writable)
 {
     return kernel.Wait(timeout, watched,
-                       watch == Watch::HangUp ? KernelWait::Watch::HangUp : KernelWait::Watch::Readable);
+                       watch == Watch::HangUp ? KernelWait::Watch::HangUp : KernelWait::Watch::Readable, writable);
 }
 
 bool Ending(const KernelWait& kernel) { return kernel.StopTaken(); }

@@ -50,10 +50,11 @@ void EndProgram();
 // terminal's input), or only its other end going away (an output).
 enum class Watch { Readable, HangUp };
 // Sleeps until a stop signal, another copy's request, one of `watched` ready
-// as `watch` says, or the timeout (none: no limit); the watched descriptors
-// that are ready come back for the caller to handle.
+// as `watch` says, `writable` having room to write (-1: none), or the
+// timeout (none: no limit); the descriptors that are ready come back for
+// the caller to handle.
 std::vector<int> Wait(KernelWait& kernel, std::optional<std::chrono::microseconds> timeout,
-                      std::span<const int> watched = {}, Watch watch = Watch::Readable);
+                      std::span<const int> watched = {}, Watch watch = Watch::Readable, int writable = -1);
 // A stop signal has been taken in: the program is ending.
 bool Ending(const KernelWait& kernel);
 // Real time until the device clock reaches the deadline (none: no limit).

@@ -2,9 +2,10 @@
 #include "host/terminal/terminal_screen.h"
 
 #include "host/terminal/terminal_screen_shared.h"
-#include "host/terminal/write_rescue.h"
 
 #include <algorithm>
+#include <termios.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -103,6 +104,11 @@ bool TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
     shownColumns_ = columns;
     if (!drawn)
         return true;
+    if (programModesWaiting_) {
+        // Taken back after a Ctrl-Z: the program's modes before its drawing.
+        tcsetattr(STDOUT_FILENO, TCSANOW, &programModes_);
+        programModesWaiting_ = false;
+    }
     if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < COLS) {
         move(picture.cursor->row, picture.cursor->column);
         leaveok(stdscr, FALSE);
@@ -113,10 +119,8 @@ bool TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::
         leaveok(stdscr, TRUE);
         curs_set(0);
     }
-    {
-        WriteRescue::Writing writing(*rescue_);
-        refresh();
-    }
+    refresh();
+    output_->Deliver();
     shownCursor_ = picture.cursor;
     resized_ = false;
     return true;

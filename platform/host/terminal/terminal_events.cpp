@@ -75,12 +75,15 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};
     const size_t count = screen_.InputEnded() ? 1 : 2;
     std::span<const int> fds(count == 2 ? watched : watched + 1, count);
-    std::vector<int> ready = console::Wait(kernel_, timeout, fds);
+    const int outputWaiting = screen_.OutputWaitingFd();
+    std::vector<int> ready = console::Wait(kernel_, timeout, fds, console::Watch::Readable, outputWaiting);
 
     keys_.clear();
     const bool inputEnded = screen_.InputEnded();
     for (int fd : ready) {
-        if (fd == screen_.SignalFd())
+        if (fd == outputWaiting && outputWaiting >= 0)
+            screen_.OutputRoom();
+        else if (fd == screen_.SignalFd())
             screen_.HandleSignals(console::Ending(kernel_));
         else if (fd == screen_.InputFd())
             screen_.ReadKeys(keys_);

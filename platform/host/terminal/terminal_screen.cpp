@@ -2,11 +2,12 @@
 #include "host/terminal/terminal_screen.h"
 
 #include "host/terminal/terminal_screen_shared.h"
-#include "host/terminal/write_rescue.h"
 
 #include <clocale>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <memory>
 #include <poll.h>
@@ -20,18 +21,12 @@ namespace host {
 
 void TerminalScreen::EndScreen::operator()(Screen* screen) const
 {
-    endwin();
     delscreen(screen->screen);
+    std::fclose(screen->out);
     delete screen;
 }
 
 namespace {
-
-bool Writable(int fd)
-{
-    pollfd output{fd, POLLOUT, 0};
-    return poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0;
-}
 
 // Ctrl-S and Ctrl-Q, where the terminal stops and starts its output for them
 // (IXON): the program takes them over (see TakeOverFlowControl).
@@ -76,6 +71,8 @@ Result<void> TerminalScreen::TakeOver()
     signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     terminal_screen::SetSuspendAction(terminal_screen::SuspendHeld);
     auto giveUp = [this] {
+        if (screen_)
+            endwin();
         screen_.reset();
         ReleaseSignals();
     };
@@ -95,13 +92,26 @@ Result<void> TerminalScreen::TakeOver()
     } else {
         use_tioctl(TRUE);
     }
+    tcgetattr(STDOUT_FILENO, &shellModes_);
+    // Curses writes through a descriptor of its own on the terminal, which
+    // the output points at its pipe once curses has set the terminal's
+    // modes through it (TerminalOutput).
+    const int cursesFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE* out = cursesFd >= 0 ? fdopen(cursesFd, "w") : nullptr;
+    if (!out) {
+        if (cursesFd >= 0)
+            close(cursesFd);
+        giveUp();
+        return Fail(std::string("the terminal cannot be written to: ") + std::strerror(errno));
+    }
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    SCREEN* screen = newterm(nullptr, out, stdin);
     if (!screen) {
+        std::fclose(out);
         giveUp();
         return Fail(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
     }
-    screen_.reset(new Screen{screen});
+    screen_.reset(new Screen{screen, out});
     set_term(screen);
     // Without cursor addressing every line lands on top of the last.
     const char* moveCursor = tigetstr("cup");
@@ -126,19 +136,21 @@ Result<void> TerminalScreen::TakeOver()
     // The screen never scrolls (each row is drawn where it stands), so curses
     // need not hash every line at each update looking for a scroll to use.
     idlok(stdscr, FALSE);
+    tcgetattr(STDOUT_FILENO, &programModes_);
+    output_ = std::make_unique<TerminalOutput>(fileno(out));
     curs_set(0);
     if (has_colors() && start_color() == OK) {
         colours_ = true;
         short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
         init_pair(terminal_screen::kHighlightPair, COLOR_YELLOW, background);
     }
-    rescue_ = std::make_unique<WriteRescue>(STDOUT_FILENO);
     // Curses takes a screen that has never been left for one not yet in use,
     // and writes out what it has after every cursor move. Left once and taken
-    // back, before anything is drawn, it writes each update in one go.
-    WriteRescue::Writing writing(*rescue_);
+    // back, before anything is drawn, it writes each update in one go. (Its
+    // modes stay the program's: both changes went to the pipe.)
     endwin();
     refresh();
+    output_->Deliver();
     return {};
 }
 
@@ -165,30 +177,6 @@ void TerminalScreen::TakeOverFlowControl()
     def_prog_mode();
 }
 
-namespace terminal_screen {
-
-// Before the terminal is given back (which writes to it), output stopped
-// with Ctrl-S is started again, and what a terminal that reads nothing still
-// holds is dropped, so that giving it back never waits.
-void ReleaseOutput()
-{
-    if (Writable(STDOUT_FILENO))
-        return;
-    // Only turning IXON off starts output that Ctrl-S stopped (TCOON starts
-    // only what TCOOFF stopped); giving the terminal back puts its modes back.
-    termios modes {};
-    if (tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
-    }
-    tcflow(STDOUT_FILENO, TCOON);  // what another process stopped with TCOOFF
-    pollfd output{STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&output, 1, 100) != 1)
-        tcflush(STDOUT_FILENO, TCOFLUSH);
-}
-
-}  // namespace terminal_screen
-
 TerminalScreen::~TerminalScreen()
 {
     if (!screen_)
@@ -202,12 +190,28 @@ TerminalScreen::~TerminalScreen()
         ReleaseSignals();
         return;
     }
-    terminal_screen::ReleaseOutput();
-    {
-        WriteRescue::Writing writing(*rescue_);
-        screen_.reset();
-    }
+    GiveBack();
+    screen_.reset();
     ReleaseSignals();
+}
+
+void TerminalScreen::GiveBack()
+{
+    // Curses leaves the screen through the pipe (its own putting back of the
+    // modes, through the pipe, does nothing); the shell's modes are put back
+    // here, at once (not after the output drains, which might never come);
+    // and what curses wrote has a little while to reach the terminal.
+    endwin();
+    output_->Deliver();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &shellModes_);
+    output_->Finish(terminal_screen::kGivingBackPatience);
+}
+
+void TerminalScreen::OutputRoom()
+{
+    output_->Send();
+    if (output_->TakeLost())
+        repaintWaiting_ = true;
 }
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }

@@ -6,16 +6,16 @@
 #include "host/text/cell_canvas.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_layout.h"
+#include "host/terminal/terminal_output.h"
 
 #include <csignal>
+#include <termios.h>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace host {
-
-class WriteRescue;
 
 // The characters that stop and start the terminal's output, where it does
 // (IXON), and whether any other starts it too (IXANY).
@@ -62,6 +62,12 @@ public:
     int SignalFd() const { return signalFd_; }
     void HandleSignals(bool ending);
 
+    // The terminal while some of the program's output waits for room on it,
+    // to be watched for room; -1 otherwise. OutputRoom sends what it can
+    // once there is.
+    int OutputWaitingFd() const { return output_ && output_->Pending() ? output_->TerminalFd() : -1; }
+    void OutputRoom();
+
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;
 
@@ -94,6 +100,9 @@ private:
     // would change its terminal, until it is in the terminal's foreground;
     // false, with the terminal untouched, once a stop signal is pending.
     bool AwaitForeground();
+    // Leaves curses' screen and puts the shell's modes back, as a program
+    // gives the terminal back (at Ctrl-Z, and at the end).
+    void GiveBack();
 
     // The curses screen, ended and deleted with it (curses stays out of
     // this header).
@@ -105,7 +114,14 @@ private:
     KeyDecoder decoder_{false};
     int signalFd_ = -1;
     sigset_t signalsBefore_{};  // the mask before the screen, to put back
-    std::unique_ptr<WriteRescue> rescue_;
+    std::unique_ptr<TerminalOutput> output_;
+    // The terminal's modes as the shell had them, and as the program has
+    // them, put back by the program itself: curses' own putting back is
+    // done through the descriptor it writes to, which points at the
+    // output's pipe whenever curses writes.
+    termios shellModes_{};
+    termios programModes_{};
+    bool programModesWaiting_ = false;  // given back (Ctrl-Z): to be put back before the next drawing
     FlowKeys flow_;
     bool inputEnded_ = false;
     // Given back to the shell, and a stop signal came before it was taken

@@ -5,7 +5,9 @@
 
 #include "host/terminal/terminal_screen.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -14,6 +16,7 @@ namespace host {
 
 struct TerminalScreen::Screen {
     SCREEN* screen;
+    FILE* out;  // what curses writes through: a descriptor of its own on the terminal
 };
 
 namespace terminal_screen {
@@ -39,10 +42,10 @@ void SuspendHeld(int);
 
 void SetSuspendAction(void (*action)(int));
 
-// Before the terminal is given back (which writes to it), output stopped
-// with Ctrl-S is started again, and what a terminal that reads nothing still
-// holds is dropped, so that giving it back never waits.
-void ReleaseOutput();
+// How long what the program last wrote (its leaving the screen) is given to
+// reach a terminal that takes nothing, when the terminal is given back,
+// before it is let go: well within the second a stop has to end a run.
+constexpr std::chrono::milliseconds kGivingBackPatience{300};
 
 }  // namespace terminal_screen
 

@@ -4,7 +4,6 @@
 
 #include "host/base/stop_signals.h"
 #include "host/terminal/terminal_screen_shared.h"
-#include "host/terminal/write_rescue.h"
 
 #include <algorithm>
 #include <sys/ioctl.h>
@@ -130,7 +129,7 @@ void TerminalScreen::HandleSignals(bool ending)
         return;
     }
     if (!suspend && continued)
-        reset_prog_mode();  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
+        tcsetattr(STDOUT_FILENO, TCSANOW, &programModes_);  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
     // Whoever comes back to it sees it drawn, held by a Ctrl-S before or not.
     if (suspend || continued)
         outputHeld_ = false;
@@ -146,11 +145,8 @@ void TerminalScreen::Suspend()
 {
     // As the shell expects of a program stopped at the terminal: the
     // terminal's own modes and screen back, then stopped by SIGTSTP itself.
-    terminal_screen::ReleaseOutput();
-    {
-        WriteRescue::Writing writing(*rescue_);
-        endwin();
-    }
+    GiveBack();
+    programModesWaiting_ = true;
     terminal_screen::SetSuspendAction(SIG_DFL);
     sigset_t suspend;
     sigemptyset(&suspend);
