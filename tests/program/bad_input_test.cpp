@@ -102,7 +102,7 @@ TEST_P(PhoneScreenSizes, DrawWithoutACrash)
     power_->Set(AC_LINE_OFFLINE, 40);
     RefreshEstimate();
     for (bool unicode : {true, false}) {
-        const host::PhonePicture picture = host::PhonePainter().Paint({unicode});
+        const host::CellPicture picture = host::PhonePainter().Paint({unicode});
         const std::string where = std::to_string(size.columns) + " by " + std::to_string(size.rows) +
                                   (unicode ? ", Unicode" : ", ASCII");
         ASSERT_FALSE(picture.rows.empty()) << where;

@@ -106,7 +106,7 @@ PhonePainter& Painter()
 
 }  // namespace
 
-const PhonePicture& Screen(bool unicode) { return Painter().Paint(PictureOptions{unicode}); }
+const CellPicture& Screen(bool unicode) { return Painter().Paint(PictureOptions{unicode}); }
 
 const std::vector<char>& DamagedRows() { return Painter().DamagedRows(); }
 

@@ -104,7 +104,7 @@ uint64_t RemoteActivationCount();
 // its windows were invalidated (valid until the next call); one flag a row,
 // set where it was painted since the front-end last presented it; and the
 // front-end's word that it has presented every row as it stands.
-const PhonePicture& Screen(bool unicode);
+const CellPicture& Screen(bool unicode);
 const std::vector<char>& DamagedRows();
 void ScreenPresented();
 

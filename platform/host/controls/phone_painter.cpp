@@ -135,7 +135,7 @@ void PhonePainter::Draw(const ScreenGeometry& screen)
         PaintMessageBox(cells, *box_, screen);
 }
 
-const PhonePicture& PhonePainter::Paint(const PictureOptions& options)
+const CellPicture& PhonePainter::Paint(const PictureOptions& options)
 {
     const ScreenGeometry& screen = Phone().screen;
     if (!Note(screen, options)) {

@@ -28,7 +28,7 @@ class PhonePainter {
 public:
     // The phone's screen as it stands now, at the device's size; valid until
     // the next Paint.
-    const PhonePicture& Paint(const PictureOptions& options);
+    const CellPicture& Paint(const PictureOptions& options);
     // One flag a row: set where the picture may differ from the one the
     // front-end last presented (see Presented).
     const std::vector<char>& DamagedRows() const { return surface_.damaged; }

@@ -70,7 +70,7 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
-bool TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* rows)
+bool TerminalScreen::Show(const CellPicture& picture, bool repaint, const std::vector<char>* rows)
 {
     if (givenUp_)
         return false;

@@ -32,7 +32,7 @@ void TerminalEvents::Draw(RealTime now)
     activationsShown_ = console::Activations();
 
     PowerSource* power = CurrentPowerSource();
-    TerminalText& text = text_;
+    TerminalLines& text = text_;
     if (power)
         power->DescribeInto(text.power);
     else
@@ -45,9 +45,9 @@ void TerminalEvents::Draw(RealTime now)
     // The phone painted where its windows were invalidated, and the
     // terminal's rows presented where the device marked them damaged (all
     // of them where the terminal's own parts were drawn again).
-    const PhonePicture& phone = console::Screen(screen_.Unicode());
+    const CellPicture& phone = console::Screen(screen_.Unicode());
     const std::vector<char>& damaged = console::DamagedRows();
-    const PhonePicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &damaged);
+    const CellPicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &damaged);
     ownPartsWaiting_ = ownPartsWaiting_ || layout_.DrewOwnParts();
     layout_.RowsToPresent(damaged, ownPartsWaiting_, rows_);
     if (screen_.Show(terminal, repaint, &rows_)) {

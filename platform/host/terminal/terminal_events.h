@@ -48,7 +48,7 @@ private:
     // The terminal's own parts drawn and not yet presented (while Ctrl-S
     // holds the output).
     bool ownPartsWaiting_ = false;
-    TerminalText text_;
+    TerminalLines text_;
 };
 
 }  // namespace host

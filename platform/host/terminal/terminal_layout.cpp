@@ -25,7 +25,7 @@ constexpr HelpItem kHelp[] = {
     {U"F6/F7 level -/+", U"F6/F7 -/+", true},
 };
 
-TerminalSize PhoneSize(const PhonePicture& phone)
+TerminalSize PhoneSize(const CellPicture& phone)
 {
     return TerminalSize{phone.rows.empty() ? 0 : static_cast<int>(phone.rows[0].text.size()),
                         static_cast<int>(phone.rows.size())};
@@ -121,7 +121,7 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
     return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
 }
 
-const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
+const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
                                            const std::vector<char>* damaged)
 {
     const TerminalSize screen = PhoneSize(phone);
@@ -151,7 +151,7 @@ const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const Term
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
         if (allRows || (static_cast<size_t>(r) < damaged->size() && (*damaged)[static_cast<size_t>(r)]))
-            canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
+            canvas_.CopyRow(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
     canvas_.HideCursor();
     if (phone.cursor)
         canvas_.SetCursor(phoneTop_ + phone.cursor->row, phoneLeft_ + phone.cursor->column);
@@ -181,7 +181,7 @@ void TerminalLayout::DrawFrame(bool highlight)
 
 // The notice while there is one, else what powers the phone, on the row of
 // its own under the frame.
-void TerminalLayout::DrawPowerLine(const TerminalText& text)
+void TerminalLayout::DrawPowerLine(const TerminalLines& text)
 {
     const int columns = canvas_.Columns();
     canvas_.Fill(powerRow_, 0, powerRow_ + 1, columns, CellStyle::Plain);
@@ -193,7 +193,7 @@ void TerminalLayout::DrawPowerLine(const TerminalText& text)
                      CellStyle::Plain);
 }
 
-void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal)
+void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalLines& text, TerminalSize terminal)
 {
     const TerminalSize needed = NeededTerminal(screen);
     fits_ = terminal.columns >= needed.columns && terminal.rows >= needed.rows;

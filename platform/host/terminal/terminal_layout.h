@@ -11,13 +11,14 @@
 
 namespace host {
 
-struct TerminalText {
-    std::string power;           // the power source line (UTF-8)
-    bool batteryKeys = false;    // the simulated battery's keys work
-    std::string notice;          // shown for a while in place of the power line, when set
-    bool unicode = true;         // box-drawing characters; ASCII otherwise
-    bool highlight = false;           // the frame stands out (the program was just brought to the front)
-    bool operator==(const TerminalText&) const = default;
+// What the terminal shows around the phone: its frame, and the lines under it.
+struct TerminalLines {
+    std::string power;         // the power source line (UTF-8)
+    bool batteryKeys = false;  // the simulated battery's keys work
+    std::string notice;        // shown for a while in place of the power line, when set
+    bool unicode = true;       // box-drawing characters; ASCII otherwise
+    bool highlight = false;    // the frame stands out (the program was just brought to the front)
+    bool operator==(const TerminalLines&) const = default;
 };
 
 struct TerminalSize {
@@ -45,7 +46,7 @@ public:
     // `damaged`, when given, flags (one a row) the only rows of `phone` that
     // can differ from the phone picture of the last call (the device's
     // damage); null: any. Valid until the next call.
-    const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
+    const CellPicture& LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
                                const std::vector<char>* damaged = nullptr);
     // Whether the last call drew the terminal's own parts (all of it laid
     // out anew, the frame, the power line): all of it is to be presented.
@@ -56,16 +57,16 @@ public:
 
 private:
 
-    void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
+    void LayOutAround(TerminalSize screen, const TerminalLines& text, TerminalSize terminal);
     void DrawFrame(bool highlight);
-    void DrawPowerLine(const TerminalText& text);
+    void DrawPowerLine(const TerminalLines& text);
 
     Canvas canvas_{0, 0, true};
     bool laidOut_ = false;
     bool drewOwnParts_ = false;
     TerminalSize screen_;
     TerminalSize terminal_;
-    TerminalText text_;
+    TerminalLines text_;
     bool fits_ = false;
     int phoneTop_ = 0;
     int phoneLeft_ = 0;

@@ -78,7 +78,7 @@ public:
     // Clips to the terminal's size. Between Ctrl-S and Ctrl-Q nothing is
     // drawn (the keys are still taken) and it answers false: the caller
     // keeps what it did not present, and presents it after Ctrl-Q.
-    bool Show(const PhonePicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
+    bool Show(const CellPicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
 
 private:
     TerminalScreen() = default;

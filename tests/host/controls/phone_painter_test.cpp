@@ -45,7 +45,7 @@ protected:
 };
 
 // The last row of the screen, where the bar is.
-std::string BottomRow(const host::PhonePicture& picture)
+std::string BottomRow(const host::CellPicture& picture)
 {
     std::string text = picture.Text();
     text.erase(text.find_last_not_of('\n') + 1);
