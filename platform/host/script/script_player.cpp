@@ -3,6 +3,8 @@
 #include "host/console/console.h"
 #include "host/text/text_codec.h"
 
+#include <cstring>
+
 namespace host {
 
 namespace {
@@ -78,7 +80,7 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
         }
         sleepUntil_.reset();
     }
-    if (next_ < script_.events.size() && !outputError_) {
+    if (next_ < script_.events.size() && !outputFailure_) {
         Apply(script_.events[next_++]);
         return;
     }
@@ -136,7 +138,7 @@ void ScriptPlayer::Show()
 
 void ScriptPlayer::Emit(std::string line)
 {
-    if (outputError_ || out_.Stopped())
+    if (outputFailure_ || out_.Stopped())
         return;
     // One write a line, so that a reader sees each line whole as it comes.
     line += '\n';
@@ -151,7 +153,8 @@ void ScriptPlayer::Emit(std::string line)
     }
     // A report nobody can read is a run nobody sees: end it in order, as a
     // close would, rather than play on and lose the rest.
-    outputError_ = out_.Failure().value_or(0);
+    const int error = out_.Failure().value_or(0);
+    outputFailure_ = Fail(error ? std::strerror(error) : "no reason given", error);
     closeSent_ = true;
     console::Close();
 }

@@ -33,10 +33,11 @@ public:
     // The first line not played, if the program ended before the script did.
     std::optional<int> UnplayedLine() const;
 
-    // Why the output could not be written (errno; 0 if it did not say), if a
-    // write failed. The first failed write ends the run: nothing more of the
-    // script is played and the main window is asked to close.
-    std::optional<int> OutputError() const { return outputError_; }
+    // Ok while every write of the output went; else why the first that
+    // failed could not be written (its errno; 0 if the write did not say).
+    // The first failed write ends the run: nothing more of the script is
+    // played and the main window is asked to close.
+    Result<void> Output() const { return outputFailure_ ? Result<void>(*outputFailure_) : Result<void>(); }
 
 private:
     void Apply(const ScriptEvent& event);
@@ -53,7 +54,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
     bool closeSent_ = false;
     bool programEnded_ = false;
-    std::optional<int> outputError_;
+    std::optional<Failure> outputFailure_;
 };
 
 }  // namespace host

@@ -10,7 +10,6 @@
 #include "host/script/script_file.h"
 #include "host/script/script_player.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,9 +84,9 @@ int Play(const Program& program, const DeviceOptions& options, DeviceScript scri
         WriteToStandardError("pellworth: device: the program did not end after the script asked it to close\n");
         return kDeviceErrorStatus;
     }
-    if (auto error = player.OutputError()) {
-        std::string message = "pellworth: device: standard output cannot be written (" +
-                              std::string(*error ? std::strerror(*error) : "no reason given") + "); the run was ended";
+    if (Result<void> output = player.Output(); !output) {
+        std::string message =
+            "pellworth: device: standard output cannot be written (" + output.Error().message + "); the run was ended";
         if (auto line = player.UnplayedLine())
             message += " before line " + std::to_string(*line) + " of the script";
         WriteToStandardError(message + "\n");
