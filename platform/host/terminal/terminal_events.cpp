@@ -41,7 +41,6 @@ void TerminalEvents::Draw(RealTime now)
     text.unicode = screen_.Unicode();
     text.highlight = highlightUntil_.has_value();
     text.notice = text.highlight ? kBroughtForward : "";
-    // Each drawn again only where what it shows changed.
     // The phone painted where its windows were invalidated, and the
     // terminal's rows presented where the device marked them damaged (all
     // of them where the terminal's own parts were drawn again).
