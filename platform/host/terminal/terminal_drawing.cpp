@@ -121,6 +121,8 @@ bool TerminalScreen::Show(const CellPicture& picture, bool repaint, const std::v
     }
     refresh();
     output_->Deliver();
+    if (output_->TakeLost())
+        repaintWaiting_ = true;
     shownCursor_ = picture.cursor;
     resized_ = false;
     return true;

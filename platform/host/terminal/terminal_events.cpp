@@ -71,17 +71,25 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
         until(*highlightUntil_);
     if (keysSince_)
         until(*keysSince_ + kEscapeDelay);
-    const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};
-    const size_t count = screen_.InputEnded() ? 1 : 2;
-    std::span<const int> fds(count == 2 ? watched : watched + 1, count);
-    const int outputWaiting = screen_.OutputWaitingFd();
-    std::vector<int> ready = console::Wait(kernel_, timeout, fds, console::Watch::Readable, outputWaiting);
+    // The terminal's signals, its input while it has any, and the output
+    // on its way to it: the pipe while some may be left in it, or the
+    // terminal itself, for room.
+    const TerminalOutput::Watched output = screen_.OutputWatch();
+    int watched[3] = {};
+    size_t count = 0;
+    if (!screen_.InputEnded())
+        watched[count++] = screen_.InputFd();
+    watched[count++] = screen_.SignalFd();
+    if (output.fd >= 0 && !output.forRoom)
+        watched[count++] = output.fd;
+    std::vector<int> ready = console::Wait(kernel_, timeout, std::span<const int>(watched, count),
+                                           console::Watch::Readable, output.forRoom ? output.fd : -1);
 
     keys_.clear();
     const bool inputEnded = screen_.InputEnded();
     for (int fd : ready) {
-        if (fd == outputWaiting && outputWaiting >= 0)
-            screen_.OutputRoom();
+        if (fd == output.fd)
+            screen_.OutputReady();
         else if (fd == screen_.SignalFd())
             screen_.HandleSignals(console::Ending(kernel_));
         else if (fd == screen_.InputFd())

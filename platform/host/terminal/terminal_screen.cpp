@@ -207,9 +207,9 @@ void TerminalScreen::GiveBack()
     output_->Finish(terminal_screen::kGivingBackPatience);
 }
 
-void TerminalScreen::OutputRoom()
+void TerminalScreen::OutputReady()
 {
-    output_->Send();
+    output_->Ready();
     if (output_->TakeLost())
         repaintWaiting_ = true;
 }

@@ -62,11 +62,10 @@ public:
     int SignalFd() const { return signalFd_; }
     void HandleSignals(bool ending);
 
-    // The terminal while some of the program's output waits for room on it,
-    // to be watched for room; -1 otherwise. OutputRoom sends what it can
-    // once there is.
-    int OutputWaitingFd() const { return output_ && output_->Pending() ? output_->TerminalFd() : -1; }
-    void OutputRoom();
+    // What the kernel wait watches for the program's output on its way to
+    // the terminal (see TerminalOutput), and what to call once it is ready.
+    TerminalOutput::Watched OutputWatch() const { return output_ ? output_->Watch() : TerminalOutput::Watched{}; }
+    void OutputReady();
 
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;

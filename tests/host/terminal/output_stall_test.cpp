@@ -226,6 +226,31 @@ TEST(TerminalOutputStall, AStopSignalEndsARunWhoseDrawingWaitsWithinASecond)
     fs::remove_all(runtime);
 }
 
+// A drawing held while the terminal took nothing comes, whole and in
+// order, once it takes output again: the program kept it, and nobody's
+// output was started or dropped for it.
+TEST(TerminalOutputStall, ADrawingHeldWhileTheTerminalTookNothingComesOnceItTakesOutputAgain)
+{
+    const fs::path runtime = fs::temp_directory_path() / ("pellworth-stall-held-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    {
+        ProgramInTerminal program(runtime);
+        ASSERT_GT(program.Pid(), 0);
+        ASSERT_GE(program.Slave(), 0);
+        ASSERT_TRUE(program.Shows("Refresh")) << "the phone was never drawn";
+        tcflow(program.Slave(), TCOOFF);
+        ASSERT_TRUE(program.Type("typed")) << "the keys were never read";
+        tcflow(program.Slave(), TCOON);
+        EXPECT_TRUE(program.Shows("typed")) << "the drawing held back never came";
+        kill(program.Pid(), SIGTERM);
+        std::optional<int> status = program.EndsWithin(1s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    }
+    fs::remove_all(runtime);
+}
+
 // Fills the terminal's queue and types a key the program reads, whose
 // drawing then finds no room and waits, held by the program, for the
 // terminal to take it.
