@@ -4,6 +4,7 @@
 #include "host/base/file_output.h"
 #include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
+#include "host/text/shown_text.h"
 
 #include <algorithm>
 #include <optional>
@@ -364,7 +365,7 @@ PowerReading SysfsPowerSource::Read()
     if (tally.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
         toldOfEntriesLeftOut_ = true;
         const std::string limit = std::to_string(kMaxEntries);
-        notices_("pellworth: device: the power-supply folder " + root_.string() + " holds more than " + limit +
+        notices_("pellworth: device: the power-supply folder " + ShownText(root_.native()) + " holds more than " + limit +
                  " entries; only the first " + limit + " listed are read, the rest are left out of the reading\n");
     }
     PowerReading reading;
