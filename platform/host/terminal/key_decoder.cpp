@@ -402,6 +402,9 @@ void KeyDecoder::Expire(std::vector<TerminalKey>& out)
             out.push_back(Key(Kind::Close));
         out.push_back(Key(Kind::Close));
     } else if (introducer_ != 0 && (state_ == State::Csi || state_ == State::Ss3 || state_ == State::String)) {
+        // After ESC ESC, the first was an Esc press of its own.
+        if (alt_ && state_ != State::String)
+            out.push_back(Key(Kind::Close));
         out.push_back(Character(introducer_));
     }
     introducer_ = 0;

@@ -90,6 +90,7 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         {"two Esc presses that come together are two closes", "\x1b\x1b", {K(Kind::Close), K(Kind::Close)}},
         {"and three are three", "\x1b\x1b\x1b", {K(Kind::Close), K(Kind::Close), K(Kind::Close)}},
         {"an Esc press, then Alt-x", "\x1b\x1bx", {K(Kind::Close), C('x')}},
+        {"an Esc press, then Alt-O once the delay has passed", "\x1b\x1bO", {K(Kind::Close), C('O')}},
         {"Alt-Left is Left", "\x1b\x1b[D", {K(Kind::Left)}},
         {"Alt-Ctrl-C is no quit", "\x1b\x03", {}},
         {"Alt with a UTF-8 character is the character", "\x1b\xc3\xa9", {C(U'\u00E9')}},
