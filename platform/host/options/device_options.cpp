@@ -1,6 +1,6 @@
 #include "host/options/device_options.h"
 
-#include "host/text/text_codec.h"
+#include "host/text/shown_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -166,7 +166,7 @@ private:
             options_.sysfsRoot = std::filesystem::path(*value);
             return std::nullopt;
         }
-        return "unknown option " + std::string(word.name);
+        return "unknown option " + ShownText(word.name);
     }
 
     // The attached value, else the next argument (whatever it looks like, so
@@ -184,10 +184,9 @@ private:
     // likely a script meant to be played.
     std::string NotAnOption(std::string_view argument) const
     {
-        // Named by its place where its text cannot be shown as it is.
-        const bool showable = Utf8ToUtf16(argument).has_value() && !argument.empty() &&
-                              std::none_of(argument.begin(), argument.end(),
-                                           [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        // Named by its place where its text cannot be shown as it is (the
+        // suggestion is a command line to copy).
+        const bool showable = !argument.empty() && ShowsAsItIs(argument);
         const std::string name = showable ? std::string(argument) : "FILE";
         return (showable ? "unexpected argument " + name : "argument " + std::to_string(index_) + " is not an option") +
                " (did you mean --device-script " + name + "?)";

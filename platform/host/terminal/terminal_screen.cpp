@@ -2,6 +2,7 @@
 
 #include "host/base/stop_signals.h"
 #include "host/terminal/write_rescue.h"
+#include "host/text/shown_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -182,7 +183,7 @@ TerminalScreen::TerminalScreen()
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) {
         giveUp();
-        throw TerminalError(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
+        throw TerminalError("this terminal cannot be drawn on (TERM=" + ShownText(term) + ")");
     }
     screen_.reset(new Screen{screen});
     set_term(screen);
@@ -190,7 +191,7 @@ TerminalScreen::TerminalScreen()
     const char* moveCursor = tigetstr("cup");
     if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
         giveUp();
-        throw TerminalError(std::string("this terminal cannot move its cursor (TERM=") + term +
+        throw TerminalError("this terminal cannot move its cursor (TERM=" + ShownText(term) +
                             "), so the phone's screen cannot be drawn on it");
     }
     decoder_ = KeyDecoder(unicode_);

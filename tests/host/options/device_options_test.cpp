@@ -186,6 +186,12 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
          "unexpected argument run.script (did you mean --device-script run.script?)"},
         {{"--device-status", "plain"}, "unexpected argument plain (did you mean --device-script plain?)"},
         {{"--help", "bad\xC3"}, "argument 2 is not an option (did you mean --device-script FILE?)"},
+        // What the user typed is echoed, but never a byte that would act on
+        // the terminal: escapes shown, or the argument named by its place.
+        {{"--fr\x1b]2;owned\x07"}, "unknown option \"--fr\\x1b]2;owned\\x07\""},
+        {{"--x\xc2\x9b" "31m=1"}, "unknown option \"--x\\xc2\\x9b31m\""},
+        {{"run\x7f.script"}, "argument 1 is not an option (did you mean --device-script FILE?)"},
+        {{"\xc2\x9b" "2J"}, "argument 1 is not an option (did you mean --device-script FILE?)"},
         {{""}, "argument 1 is not an option (did you mean --device-script FILE?)"},
     };
     for (const auto& c : cases) {
