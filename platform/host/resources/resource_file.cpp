@@ -1,7 +1,8 @@
 // Reading a .res image. Every size and offset read from the image is checked
 // against what is left of it before it is used, in a form that cannot
-// overflow, so a damaged image ends in a ResourceFormatError, never in a read
-// past its end.
+// overflow, so a damaged image ends in a failure, never in a read past its
+// end. Inside this file a fault is thrown as a MalformedImage, from however
+// deep in an entry it is found, and Read alone catches it.
 #include "host/resources/resource_file.h"
 
 #include <cstdio>
@@ -10,6 +11,11 @@
 namespace host {
 
 namespace {
+
+struct MalformedImage {
+    std::string problem;
+    std::size_t offset;
+};
 
 constexpr std::size_t kEmptyEntrySize = 32;
 // DataSize and HeaderSize, which open every header.
@@ -119,7 +125,7 @@ public:
 private:
     [[noreturn]] static void Fail(const std::string& problem, std::size_t offset)
     {
-        throw ResourceFormatError(problem, offset);
+        throw MalformedImage{problem, offset};
     }
 
     // A numeric name (0xFFFF then the number) or a NUL-terminated UTF-16
@@ -162,14 +168,14 @@ private:
 void CheckEmptyEntry(const ImageBytes& image)
 {
     if (image.Size() < kEmptyEntrySize)
-        throw ResourceFormatError("truncated: " + std::to_string(image.Size()) +
-                                      " bytes, shorter than the 32-byte empty entry that opens a resource image",
-                                  0);
+        throw MalformedImage{"truncated: " + std::to_string(image.Size()) +
+                                 " bytes, shorter than the 32-byte empty entry that opens a resource image",
+                             0};
     const bool isEmptyEntry = image.Dword(0) == 0 && image.Dword(4) == kEmptyEntrySize &&
                               image.Word(8) == kNumericNameMark && image.Word(10) == 0 &&
                               image.Word(12) == kNumericNameMark && image.Word(14) == 0;
     if (!isEmptyEntry)
-        throw ResourceFormatError("not a 32-bit resource image: it does not open with the 32-byte empty entry", 0);
+        throw MalformedImage{"not a 32-bit resource image: it does not open with the 32-byte empty entry", 0};
 }
 
 std::optional<std::uint16_t> NumberOf(const ResourceName& name)
@@ -181,20 +187,21 @@ std::optional<std::uint16_t> NumberOf(const ResourceName& name)
 
 }  // namespace
 
-ResourceFormatError::ResourceFormatError(const std::string& problem, std::size_t offset)
-    : std::runtime_error("malformed resource image at offset " + Hex(offset) + ": " + problem), offset_(offset)
+Result<ResourceFile> ResourceFile::Read(std::span<const std::byte> image)
 {
-}
-
-ResourceFile::ResourceFile(std::span<const std::byte> image) : image_(image.begin(), image.end())
-{
-    const ImageBytes bytes(image_);
-    CheckEmptyEntry(bytes);
-    for (std::size_t offset = kEmptyEntrySize; offset < bytes.Size();) {
-        EntryParser parser(bytes, offset);
-        entries_.push_back(parser.Parse());
-        offset = parser.Next();
+    ResourceFile file(image);
+    const ImageBytes bytes(file.image_);
+    try {
+        CheckEmptyEntry(bytes);
+        for (std::size_t offset = kEmptyEntrySize; offset < bytes.Size();) {
+            EntryParser parser(bytes, offset);
+            file.entries_.push_back(parser.Parse());
+            offset = parser.Next();
+        }
+    } catch (const MalformedImage& fault) {
+        return Fail("malformed resource image at offset " + Hex(fault.offset) + ": " + fault.problem);
     }
+    return file;
 }
 
 const ResourceEntry* ResourceFile::Find(std::uint16_t type, std::uint16_t id) const
