@@ -54,24 +54,24 @@ class OptionsParser {
 public:
     OptionsParser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
 
-    std::variant<DeviceOptions, OptionsError> Parse()
+    Result<DeviceOptions> Parse()
     {
         for (index_ = 1; index_ < argc_ && argv_[index_] != nullptr; ++index_) {
             const std::string_view argument = argv_[index_];
             if (!argument.starts_with('-'))
-                return OptionsError{NotAnOption(argument)};
+                return Fail(NotAnOption(argument));
             if (auto error = Apply(OptionWord::Split(argument)))
-                return OptionsError{std::move(*error)};
+                return Fail(std::move(*error));
         }
         if (options_.status && options_.scriptPath)
-            return OptionsError{"--device-status and --device-script cannot be used together"};
+            return Fail("--device-status and --device-script cannot be used together");
         if (options_.refresh && (options_.status || options_.scriptPath))
-            return OptionsError{std::string("--device-refresh and ") +
-                                (options_.status ? "--device-status" : "--device-script") + " cannot be used together"};
+            return Fail(std::string("--device-refresh and ") +
+                        (options_.status ? "--device-status" : "--device-script") + " cannot be used together");
         if (options_.allUsers && !options_.refresh)
-            return OptionsError{"--device-all-users needs --device-refresh"};
+            return Fail("--device-all-users needs --device-refresh");
         if (options_.statusFormat && !options_.status)
-            return OptionsError{"--device-status-format needs --device-status"};
+            return Fail("--device-status-format needs --device-status");
         return options_;
     }
 
@@ -200,7 +200,7 @@ private:
 
 }  // namespace
 
-std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv)
+Result<DeviceOptions> ParseDeviceOptions(int argc, const char* const* argv)
 {
     if (argv == nullptr)
         return DeviceOptions{};

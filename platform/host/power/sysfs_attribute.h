@@ -92,8 +92,6 @@ public:
     // one pass as it is read; any other is looked for when asked.
     static constexpr std::size_t kIndexedAttributes = 13;
 
-    // Whether the attributes come from the uevent file.
-    bool ReadFromUevent() const { return whole_; }
     bool HeldReadFailed() const { return heldReadFailed_; }
 
 private:

@@ -13,11 +13,10 @@
 namespace {
 
 using host::DeviceOptions;
-using host::OptionsError;
 using Power = DeviceOptions::Power;
 
 // Runs the parser on the arguments that follow the program's name.
-std::variant<DeviceOptions, OptionsError> ParseArguments(const std::vector<std::string>& arguments)
+host::Result<DeviceOptions> ParseArguments(const std::vector<std::string>& arguments)
 {
     std::vector<const char*> argv{"pellworth"};
     for (const auto& argument : arguments)
@@ -76,10 +75,12 @@ TEST(DeviceOptionsTest, NoArgumentsGiveTheDefaults)
     EXPECT_EQ(defaults.sysfsRoot, "/sys/class/power_supply");
     EXPECT_FALSE(defaults.help);
 
-    EXPECT_EQ(ParseArguments({}), (std::variant<DeviceOptions, OptionsError>{defaults}));
-    EXPECT_EQ(host::ParseDeviceOptions(0, nullptr), (std::variant<DeviceOptions, OptionsError>{defaults}));
     const char* const onlyName[] = {"pellworth", nullptr};
-    EXPECT_EQ(host::ParseDeviceOptions(1, onlyName), (std::variant<DeviceOptions, OptionsError>{defaults}));
+    for (const host::Result<DeviceOptions>& parsed :
+         {ParseArguments({}), host::ParseDeviceOptions(0, nullptr), host::ParseDeviceOptions(1, onlyName)}) {
+        ASSERT_TRUE(parsed.Ok()) << parsed.Error().message;
+        EXPECT_EQ(*parsed, defaults);
+    }
 }
 
 TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
@@ -120,11 +121,11 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
     };
     for (const auto& c : cases) {
         const auto result = ParseArguments(c.arguments);
-        if (const auto* error = std::get_if<OptionsError>(&result)) {
-            ADD_FAILURE() << Describe(c.arguments) << "\nfailed: " << error->message;
+        if (!result) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nfailed: " << result.Error().message;
             continue;
         }
-        const auto& options = std::get<DeviceOptions>(result);
+        const auto& options = *result;
         EXPECT_EQ(options, c.expected) << Describe(c.arguments) << "\ngot:      " << Describe(options)
                                        << "\nexpected: " << Describe(c.expected);
     }
@@ -196,11 +197,11 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
     };
     for (const auto& c : cases) {
         const auto result = ParseArguments(c.arguments);
-        if (const auto* options = std::get_if<DeviceOptions>(&result)) {
-            ADD_FAILURE() << Describe(c.arguments) << "\nparsed as " << Describe(*options);
+        if (result) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nparsed as " << Describe(*result);
             continue;
         }
-        EXPECT_EQ(std::get<OptionsError>(result).message, c.message) << Describe(c.arguments);
+        EXPECT_EQ(result.Error().message, c.message) << Describe(c.arguments);
     }
 }
 
