@@ -602,7 +602,7 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
         {"a status run with a script", {"--device-status", "--device-script", file.string()}, "/dev/null",
          "pellworth: --device-status and --device-script cannot be used together\n" + tryHelp},
         {"an unknown status format", {"--device-status", "--device-status-format=xml"}, "/dev/null",
-         "pellworth: --device-status-format needs json or plain\n" + tryHelp},
+         "pellworth: --device-status-format needs json, plain or i3blocks\n" + tryHelp},
         {"an unknown option", {"--device-script", file.string(), "--frobnicate"}, "/dev/null",
          "pellworth: unknown option --frobnicate\n" + tryHelp},
         {"a script given without its option", {file.string()}, "/dev/null",
