@@ -143,8 +143,11 @@ void StatusEvents::WriteLineIfChanged()
         return;
     ReadReportView(viewText_);
     FormatStatusLine(format_, viewText_, line_, ReadingOfTheDevice());
-    if (lineWritten_ && line_ == shownLine_)
+    // A new report is a line, even where its text is the last one's; so is
+    // a new reading where the line says it (at 100%, say).
+    if (lineWritten_ && viewText_ == shownText_ && line_ == shownLine_)
         return;
+    shownText_ = viewText_;
     shownLine_ = line_;
     lineWritten_ = true;
     if (output_.Write(line_))

@@ -66,6 +66,7 @@ private:
     // Kept from line to line, so that a tick allocates nothing once they have
     // grown to a report's size.
     std::u16string viewText_;
+    std::u16string shownText_;
     std::string line_;
     std::string shownLine_;
 };
