@@ -49,10 +49,11 @@ reports=$(printf 'power 0 40\nshow\npower 0 39\npress left\nshow\n' | "$program"
 mapfile -t want < <(sed -n 's/.*time left: \([^\\]*\)\\r\\n.*/\1/p' <<<"$reports")
 [ ${#want[@]} -eq 2 ] || { echo "FAIL: the script mode reported:"$'\n'"$reports"; exit 1; }
 
-# eventually COMMAND...: true once COMMAND is, tried for up to 10 s.
+# eventually COMMAND...: true once COMMAND is, tried for up to 10 s (or
+# $patience tenths of a second).
 eventually() {
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq "${patience:-100}"); do
     "$@" && return 0
     sleep 0.1
   done
@@ -82,6 +83,28 @@ ended() {
   local left
   left=$(pellworth --device-refresh 2>&1)
   [[ $left == *"no status-bar run"* ]] || fail "after the bar ended, a Refresh still finds: $left"
+}
+# start_xvfb WIDTHxHEIGHT: an X server of the test's own on a free display,
+# named in $display.
+start_xvfb() {
+  local _
+  Xvfb -displayfd 9 -screen 0 "$1x24" -nolisten tcp 9>"$scratch/xvfb.display" >"$scratch/xvfb.log" 2>&1 &
+  xvfb=$!
+  cleanups+=('kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null')
+  display=
+  for _ in $(seq 100); do
+    [ -s "$scratch/xvfb.display" ] && display=:$(head -1 "$scratch/xvfb.display") && return 0
+    sleep 0.1
+  done
+  fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+  return 1
+}
+# a_picture FILE [GEOMETRY]: the screen, once it holds something drawn
+# (where GEOMETRY says, if given): many colours, where a bare screen and an
+# empty bar have one or two.
+a_picture() {
+  DISPLAY=$display import -window root "$1" 2>/dev/null &&
+    [ "$(convert "$1" ${2:+-crop "$2"} -format %k info: 2>/dev/null || echo 0)" -ge 8 ]
 }
 # keep_picture FILE NAME: the bar's picture, kept where asked.
 keep_picture() {

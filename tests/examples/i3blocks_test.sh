@@ -75,19 +75,11 @@ ended "$run"
 # The blocks as i3bar draws them, at 5% (urgent) on a screen of their own.
 if [ -z "$emulated" ] && command -v Xvfb >/dev/null && command -v i3 >/dev/null && command -v import >/dev/null; then
   printf '# i3 config file (v4)\nbar {\n  status_command i3blocks -c %q\n  position top\n  font pango:DejaVu Sans Mono 12\n}\n' "$config" >"$scratch/i3.config"
-  Xvfb :87 -screen 0 480x40x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb=$!
-  cleanups+=('kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null')
-  DISPLAY=:87 i3 -c "$scratch/i3.config" >"$scratch/i3.log" 2>&1 &
+  start_xvfb 480x40
+  DISPLAY=$display i3 -c "$scratch/i3.config" >"$scratch/i3.log" 2>&1 &
   i3=$!
   cleanups+=('kill $i3 2>/dev/null; wait $i3 2>/dev/null')
-  # Drawn once the screen holds text: many colours, where the bare screen
-  # and an empty bar have one or two.
-  picture() {
-    DISPLAY=:87 import -window root "$scratch/i3blocks.png" 2>/dev/null &&
-      [ "$(convert "$scratch/i3blocks.png" -format %k info: 2>/dev/null || echo 0)" -ge 8 ]
-  }
-  if eventually picture; then
+  if [ -n "$display" ] && eventually a_picture "$scratch/i3blocks.png"; then
     keep_picture "$scratch/i3blocks.png" i3blocks.png
   else
     fail "i3 and i3bar did not start the block under Xvfb: $(cat "$scratch/i3.log")"
