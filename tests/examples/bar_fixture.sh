@@ -7,7 +7,7 @@
 #   . bar_fixture.sh PROGRAM SOURCE_DIR
 # Pictures are saved in the scratch folder, and also in $PELLWORTH_BAR_SHOTS
 # when that names a folder.
-program=$1 source=$2
+program=$1 source=$(cd "$2" && pwd)
 examples=$source/examples/status-bar
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
