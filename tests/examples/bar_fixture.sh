@@ -71,18 +71,17 @@ running() {  # running PID: alive and not a zombie waiting to be reaped
   [[ $stat != Z* && $stat != X* ]]
 }
 level() { echo "$1" >"$supply/BAT0/capacity"; }
-# ended PID: the run has gone within 5 s, and no record of it is left for a
-# Refresh to find.
+# ended PID: the run has gone within 10 s, and no record of a run is left
+# for a Refresh to find (a bar that is going may start its command once
+# more; that run goes with it).
+gone() { ! running "$1"; }
+none_left() { [[ $(pellworth --device-refresh 2>&1) == *"no status-bar run"* ]]; }
 ended() {
-  local _
-  for _ in $(seq 50); do
-    running "$1" || break
-    sleep 0.1
-  done
-  running "$1" && { fail "the bar's run ($1) goes on after the bar ended"; return; }
-  local left
-  left=$(pellworth --device-refresh 2>&1)
-  [[ $left == *"no status-bar run"* ]] || fail "after the bar ended, a Refresh still finds: $left"
+  if ! eventually gone "$1"; then
+    fail "the bar's run ($1) goes on after the bar ended"
+  elif ! eventually none_left; then
+    fail "after the bar ended, a Refresh still finds: $(pellworth --device-refresh 2>&1) (runs: $(tr '\n' ' ' <"$scratch/runs"))"
+  fi
 }
 # start_xvfb WIDTHxHEIGHT: an X server of the test's own on a free display,
 # named in $display.
