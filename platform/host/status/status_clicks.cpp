@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace host {
@@ -29,11 +31,20 @@ int ClickReader::ReadClicks()
     if (!open_)
         return 0;
     char chunk[1024];
-    // recv on a socket, so that a byte left unread is never waited for; read
-    // on a pipe, which the wait said holds something.
+    // Never a read that waits: another reader of the same input (a bar that
+    // shares its own) may take what the wait saw first. recv on a socket; on
+    // a pipe a read asked not to wait, or one that polls first where the
+    // kernel cannot be asked so (its descriptor is shared, so it is never
+    // made non-blocking).
     ssize_t got = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (got < 0 && errno == ENOTSOCK)
-        got = read(fd_, chunk, sizeof chunk);
+    if (got < 0 && errno == ENOTSOCK) {
+        iovec into{chunk, sizeof chunk};
+        got = preadv2(fd_, &into, 1, -1, RWF_NOWAIT);
+        if (got < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) {
+            pollfd input{fd_, POLLIN, 0};
+            got = poll(&input, 1, 0) == 1 ? read(fd_, chunk, sizeof chunk) : (errno = EAGAIN, -1);
+        }
+    }
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return 0;
     if (got <= 0) {

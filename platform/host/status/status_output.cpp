@@ -88,7 +88,8 @@ bool DatagramPeer::Gone()
         return false;
     }
     alignas(nlmsghdr) char answer[1024];
-    const ssize_t got = recv(diagnostics_.Get(), answer, sizeof answer, 0);
+    // The answer is queued by the time send returns; nothing is waited for.
+    const ssize_t got = recv(diagnostics_.Get(), answer, sizeof answer, MSG_DONTWAIT);
     if (got < static_cast<ssize_t>(sizeof(nlmsghdr)))
         return false;
     const auto* header = reinterpret_cast<const nlmsghdr*>(answer);
