@@ -13,8 +13,7 @@
 # /proc shows, so --device-refresh cannot tell it for the program's), the
 # Refresh is SIGUSR1 sent to the block's run by its process id, and no click.
 set -uo pipefail
-. "$(dirname "$0")/bar_fixture.sh" "$1" "$2"
-emulated=${3:-}
+. "$(dirname "$0")/bar_fixture.sh" "$@"
 config=$examples/i3blocks.conf
 command -v i3blocks >/dev/null || { echo "FAIL: i3blocks is not installed (scripts/install-deps installs it)"; exit 1; }
 

@@ -5,9 +5,10 @@
 # it must draw the module's line, and draw it anew when the level changes
 # and the module is clicked (xdotool, as a person clicks), the click asking
 # the same run for a Refresh; stopping polybar ends the run.
-#   polybar_test.sh PROGRAM SOURCE_DIR
+#   polybar_test.sh PROGRAM SOURCE_DIR [emulated]
 set -uo pipefail
-. "$(dirname "$0")/bar_fixture.sh" "$1" "$2"
+. "$(dirname "$0")/bar_fixture.sh" "$@"
+[ -z "$emulated" ] || skip "the program runs under an emulator, whose runs a click's --device-refresh cannot tell"
 for tool in polybar Xvfb import convert xdotool; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (scripts/install-deps bars installs polybar, xvfb, imagemagick and xdotool)"

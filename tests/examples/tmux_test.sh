@@ -6,9 +6,10 @@
 # on the right of the status line (sent as the terminal sends a mouse click),
 # from the same run; killing the server ends the run.
 # Where ImageMagick is here, the screen is pictured (as text).
-#   tmux_test.sh PROGRAM SOURCE_DIR
+#   tmux_test.sh PROGRAM SOURCE_DIR [emulated]
 set -uo pipefail
-. "$(dirname "$0")/bar_fixture.sh" "$1" "$2"
+. "$(dirname "$0")/bar_fixture.sh" "$@"
+[ -z "$emulated" ] || skip "the program runs under an emulator, whose runs a click's --device-refresh cannot tell"
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/install-deps installs it)"; exit 1; }
 
 inner=pellworth-example-$$ outer=pellworth-example-outer-$$

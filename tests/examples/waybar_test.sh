@@ -7,9 +7,10 @@
 # class's colours, when the level falls to 5% and the command that the
 # module's click runs asks the same run for a Refresh; ending sway ends the
 # run. (A headless sway has no pointer, so no real click reaches Waybar.)
-#   waybar_test.sh PROGRAM SOURCE_DIR
+#   waybar_test.sh PROGRAM SOURCE_DIR [emulated]
 set -uo pipefail
-. "$(dirname "$0")/bar_fixture.sh" "$1" "$2"
+. "$(dirname "$0")/bar_fixture.sh" "$@"
+[ -z "$emulated" ] || skip "the program runs under an emulator, whose runs a click's --device-refresh cannot tell"
 for tool in sway swaymsg waybar grim convert; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (scripts/install-deps bars installs sway, waybar, grim and imagemagick)"

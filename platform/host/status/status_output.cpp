@@ -50,7 +50,7 @@ bool ReaderWentAway(int error)
     return error == EPIPE || error == ECONNRESET || error == ECONNREFUSED || error == ENOTCONN;
 }
 
-DatagramPeer::DatagramPeer(int fd) : fd_(fd)
+DatagramPeer::DatagramPeer(int fd)
 {
     struct stat status {};
     if (fstat(fd, &status) == 0)

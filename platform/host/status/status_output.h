@@ -35,7 +35,6 @@ public:
     bool Gone();
 
 private:
-    int fd_;
     unsigned long inode_ = 0;
     FileDescriptor diagnostics_;
     bool usable_ = true;
