@@ -9,6 +9,7 @@
 set -uo pipefail
 . "$(dirname "$0")/bar_fixture.sh" "$@"
 [ -z "$emulated" ] || skip "the program runs under an emulator, whose runs a click's --device-refresh cannot tell"
+patience=300  # an X server and a bar start slowly on a busy machine
 for tool in polybar Xvfb import convert xdotool; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (scripts/install-deps bars installs polybar, xvfb, imagemagick and xdotool)"

@@ -11,6 +11,8 @@
 set -uo pipefail
 . "$(dirname "$0")/bar_fixture.sh" "$@"
 [ -z "$emulated" ] || skip "the program runs under an emulator, whose runs a click's --device-refresh cannot tell"
+# A compositor and a bar start slowly on a busy machine.
+patience=300
 for tool in sway swaymsg waybar grim convert; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (scripts/install-deps bars installs sway, waybar, grim and imagemagick)"
