@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -73,6 +74,61 @@ int ClickReader::ReadClicks()
         text.remove_prefix(end + 1);
     }
     return clicks;
+}
+
+ClickWatch::ClickWatch(int inputFd, int outputFd, OutputKind outputKind)
+    : outputFd_(outputFd), watchOutput_(outputKind == OutputKind::Pipe || outputKind == OutputKind::StreamSocket)
+{
+    const bool inputCarries = MayCarryClicks(inputFd);
+    if (inputCarries)
+        sources_.emplace_back(inputFd);
+    if (outputKind == OutputKind::StreamSocket && !(inputCarries && SameFile(inputFd, outputFd)))
+        sources_.emplace_back(outputFd);
+    if (sources_.empty())
+        return;
+    watch_ = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
+    bool watched = bool(watch_);
+    for (const ClickReader& source : sources_) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = source.Fd();
+        watched = watched && epoll_ctl(watch_.Get(), EPOLL_CTL_ADD, source.Fd(), &event) == 0;
+    }
+    if (watched && watchOutput_ && outputFd_ != sources_.back().Fd()) {
+        // Its going alone: POLLHUP and POLLERR, which epoll always reports.
+        epoll_event event{};
+        event.data.fd = outputFd_;
+        watched = epoll_ctl(watch_.Get(), EPOLL_CTL_ADD, outputFd_, &event) == 0;
+    }
+    if (!watched) {
+        sources_.clear();
+        watch_ = FileDescriptor();
+    }
+}
+
+ClickWatch::Seen ClickWatch::Take()
+{
+    Seen seen;
+    epoll_event events[4];
+    const int count = epoll_wait(watch_.Get(), events, 4, 0);
+    for (int i = 0; i < count; i++) {
+        const int fd = events[i].data.fd;
+        for (ClickReader& source : sources_) {
+            if (source.Fd() != fd || !source.Open())
+                continue;
+            seen.clicks += source.ReadClicks();
+            if (source.Open())
+                continue;
+            // Its end is no reason to stop. An output that ended its writing
+            // (as tmux does for a job) is still watched for its reader's going.
+            epoll_event event{};
+            event.data.fd = fd;
+            epoll_ctl(watch_.Get(), fd == outputFd_ && watchOutput_ ? EPOLL_CTL_MOD : EPOLL_CTL_DEL, fd, &event);
+        }
+        if (fd == outputFd_ && watchOutput_ && ReaderGone(outputFd_))
+            seen.readerGone = true;
+    }
+    return seen;
 }
 
 }  // namespace host

@@ -5,8 +5,12 @@
 // failure only ends the reading, never the run.
 #pragma once
 
+#include "host/base/file_descriptor.h"
+#include "host/status/status_output.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -30,6 +34,33 @@ private:
     bool open_ = true;
     bool skipping_ = false;  // in a line too long to be a click, until its end
     std::string pending_;
+};
+
+// Where clicks may come from, and the output's going, watched through one
+// epoll descriptor, which the kernel wait watches as readable: standard
+// input where it is a pipe or a socket (never a terminal, which a run in the
+// background must not read), and the output where it is a stream socket the
+// bar may write to. Active() is false where nothing can carry clicks (or the
+// descriptor cannot be made): the output is then watched on its own.
+class ClickWatch {
+public:
+    ClickWatch(int inputFd, int outputFd, OutputKind outputKind);
+
+    bool Active() const { return bool(watch_); }
+    int Fd() const { return watch_.Get(); }
+
+    // What was there once the wait said Fd() is ready.
+    struct Seen {
+        int clicks = 0;
+        bool readerGone = false;  // the output's
+    };
+    Seen Take();
+
+private:
+    int outputFd_;
+    bool watchOutput_;  // a pipe or stream socket, whose reader's going shows
+    std::vector<ClickReader> sources_;
+    FileDescriptor watch_;
 };
 
 }  // namespace host

@@ -7,7 +7,6 @@
 #include "host/text/text_codec.h"
 #include "host/windows/real_time_events.h"
 
-#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace host {
@@ -41,37 +40,8 @@ StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, Stat
     : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), output_(outputFd),
       outputKind_(KindOf(outputFd)),
       watchOutput_(outputKind_ == OutputKind::Pipe || outputKind_ == OutputKind::StreamSocket),
-      datagramPeer_(outputFd), click_(std::move(click))
+      datagramPeer_(outputFd), click_(std::move(click)), clicks_(inputFd, outputFd, outputKind_)
 {
-    // Clicks come on standard input where it is a pipe or a socket (never a
-    // terminal, which a run in the background must not read), and on the
-    // output where it is a stream socket the bar may write to.
-    const bool inputCarries = MayCarryClicks(inputFd);
-    if (inputCarries)
-        clickSources_.emplace_back(inputFd);
-    if (outputKind_ == OutputKind::StreamSocket && !(inputCarries && SameFile(inputFd, outputFd)))
-        clickSources_.emplace_back(outputFd);
-    if (clickSources_.empty())
-        return;
-    clickWatch_ = FileDescriptor(epoll_create1(EPOLL_CLOEXEC));
-    bool watched = bool(clickWatch_);
-    for (const ClickReader& source : clickSources_) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = source.Fd();
-        watched = watched && epoll_ctl(clickWatch_.Get(), EPOLL_CTL_ADD, source.Fd(), &event) == 0;
-    }
-    if (watchOutput_ && watched && outputFd_ != clickSources_.back().Fd()) {
-        // Its going alone: POLLHUP and POLLERR, which epoll always reports.
-        epoll_event event{};
-        event.data.fd = outputFd_;
-        watched = epoll_ctl(clickWatch_.Get(), EPOLL_CTL_ADD, outputFd_, &event) == 0;
-    }
-    if (!watched) {
-        // No clicks then; the output is watched as it always was.
-        clickSources_.clear();
-        clickWatch_ = FileDescriptor();
-    }
 }
 
 void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
@@ -93,8 +63,15 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     if (lookForPeer && (!timeout || *timeout > kDatagramLook))
         timeout = kDatagramLook;
 
-    if (clickWatch_) {
-        WaitWithClicks(timeout);
+    if (clicks_.Active()) {
+        const int watched = clicks_.Fd();
+        if (!kernel_.Wait(timeout, std::span<const int>(&watched, 1), KernelWait::Watch::Readable).empty()) {
+            const ClickWatch::Seen seen = clicks_.Take();
+            for (int i = 0; i < seen.clicks; i++)
+                click_();
+            if (seen.readerGone)
+                OutputGone();
+        }
     } else {
         // Only the reader's going wakes the wait: a socket's peer may also
         // write to it or shut down its own writing (as a terminal multiplexer
@@ -108,33 +85,6 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     }
     if (lookForPeer && outputOpen_ && datagramPeer_.Gone())
         OutputGone();
-}
-
-void StatusEvents::WaitWithClicks(std::optional<std::chrono::microseconds> timeout)
-{
-    const int watch = clickWatch_.Get();
-    if (kernel_.Wait(timeout, std::span<const int>(&watch, 1), KernelWait::Watch::Readable).empty())
-        return;
-    epoll_event events[4];
-    const int count = epoll_wait(watch, events, 4, 0);
-    for (int i = 0; i < count; i++) {
-        const int fd = events[i].data.fd;
-        for (ClickReader& source : clickSources_) {
-            if (source.Fd() != fd || !source.Open())
-                continue;
-            for (int clicks = source.ReadClicks(); clicks > 0; clicks--)
-                click_();
-            if (source.Open())
-                continue;
-            // Its end is no reason to stop. An output that ended its writing
-            // (as tmux does for a job) is still watched for its reader's going.
-            epoll_event event{};
-            event.data.fd = fd;
-            epoll_ctl(watch, fd == outputFd_ && watchOutput_ ? EPOLL_CTL_MOD : EPOLL_CTL_DEL, fd, &event);
-        }
-        if (fd == outputFd_ && watchOutput_ && ReaderGone(outputFd_))
-            OutputGone();
-    }
 }
 
 void StatusEvents::WriteLineIfChanged()

@@ -12,7 +12,6 @@
 #include "host/base/device_clock.h"
 #include "host/base/event_source.h"
 #include "host/base/file_output.h"
-#include "host/base/file_descriptor.h"
 #include "host/status/status_clicks.h"
 #include "host/status/status_line.h"
 #include "host/status/status_output.h"
@@ -21,7 +20,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace host {
 
@@ -45,7 +43,6 @@ private:
     void WriteLineIfChanged();
     void OutputGone();
     void AnswerMessageBox();
-    void WaitWithClicks(std::optional<std::chrono::microseconds> timeout);
 
     KernelWait& kernel_;
     const MonotonicClock& clock_;
@@ -56,10 +53,7 @@ private:
     const bool watchOutput_;  // a pipe or stream socket, whose reader's going shows in poll
     DatagramPeer datagramPeer_;
     std::function<void()> click_;
-    // Where clicks may come from, watched together with the output's going
-    // through one epoll descriptor; none when nothing can carry clicks.
-    std::vector<ClickReader> clickSources_;
-    FileDescriptor clickWatch_;
+    ClickWatch clicks_;
     bool outputOpen_ = true;
     std::optional<int> outputFailure_;
     bool lineWritten_ = false;
