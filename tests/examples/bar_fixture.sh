@@ -76,12 +76,15 @@ level() { echo "$1" >"$supply/BAT0/capacity"; }
 # more; that run goes with it).
 gone() { ! running "$1"; }
 # (Under an emulator --device-refresh cannot tell a run's process: not asked.)
-none_left() { [ -n "$emulated" ] || [[ $(pellworth --device-refresh 2>&1) == *"no status-bar run"* ]]; }
+# ($as_user, where set, is how the bar's own user runs it: another user's
+# request would look in a registry of its own.)
+as_user=()
+none_left() { [ -n "$emulated" ] || [[ $("${as_user[@]}" pellworth --device-refresh 2>&1) == *"no status-bar run"* ]]; }
 ended() {
   if ! eventually gone "$1"; then
     fail "the bar's run ($1) goes on after the bar ended"
   elif ! eventually none_left; then
-    fail "after the bar ended, a Refresh still finds: $(pellworth --device-refresh 2>&1) (runs: $(tr '\n' ' ' <"$scratch/runs"))"
+    fail "after the bar ended, a Refresh still finds: $("${as_user[@]}" pellworth --device-refresh 2>&1) (runs: $(tr '\n' ' ' <"$scratch/runs"))"
   fi
 }
 # start_xvfb WIDTHxHEIGHT: an X server of the test's own on a free display,

@@ -26,6 +26,9 @@ fi
 # What the user's processes need, and nothing of this session's displays.
 user_env=(env -i PATH="$PATH" HOME="$scratch" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" LANG=C.UTF-8
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
+# The runs' records are in that user's folder, which root's requests would
+# pass over for a registry of root's own.
+as_user=("${as[@]}" "${user_env[@]}")
 
 cat >"$scratch/waybar.jsonc" <<CONFIG
 {
