@@ -118,8 +118,10 @@ private:
                 options_.statusFormat = StatusFormat::Json;
             else if (value && *value == "plain")
                 options_.statusFormat = StatusFormat::Plain;
+            else if (value && *value == "i3blocks")
+                options_.statusFormat = StatusFormat::I3blocks;
             else
-                return "--device-status-format needs json or plain";
+                return "--device-status-format needs json, plain or i3blocks";
             return std::nullopt;
         }
         if (word.name == "--device-registry") {

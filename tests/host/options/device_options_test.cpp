@@ -114,6 +114,8 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-status", "--device-status-format", "plain"},
          OptionsBuilder{}.Status(host::StatusFormat::Plain).options},
         {{"--device-status-format=json", "--device-status"}, OptionsBuilder{}.Status(host::StatusFormat::Json).options},
+        {{"--device-status", "--device-status-format=i3blocks"},
+         OptionsBuilder{}.Status(host::StatusFormat::I3blocks).options},
         {{"--device-registry", "/tmp/copies"}, OptionsBuilder{}.Registry("/tmp/copies").options},
         {{"--device-registry=a", "--device-registry=b"}, OptionsBuilder{}.Registry("b").options},
         {{"--device-script=s", "--device-power=simulated", "--device-speed=5", "--device-sysfs=/ps", "--help"},
@@ -149,7 +151,7 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--device-script=a", "--device-script", "a"}, "--device-script is given twice; a run plays one script"},
         {{"--device-registry"}, "--device-registry needs a directory"},
         {{"--device-status=plain"}, "--device-status takes no value (its format is --device-status-format)"},
-        {{"--device-status", "--device-status-format", "xml"}, "--device-status-format needs json or plain"},
+        {{"--device-status", "--device-status-format", "xml"}, "--device-status-format needs json, plain or i3blocks"},
         {{"--device-status-format", "plain"}, "--device-status-format needs --device-status"},
         {{"--device-status", "--device-script", "-"}, "--device-status and --device-script cannot be used together"},
         {{"--device-registry="}, "--device-registry needs a directory"},
@@ -210,7 +212,7 @@ TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
     const std::string help = host::DeviceOptionsHelp();
     for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
                              "--device-sysfs DIR", "/sys/class/power_supply", "--device-registry DIR",
-                             "-h, --help", "--version", "--device-status", "--device-status-format json|plain", "power AC LEVEL",
+                             "-h, --help", "--version", "--device-status", "--device-status-format json|plain|i3blocks", "power AC LEVEL",
                              "fail softkeys", "fail view", "fail class", "fail window", "wait N", "press left", "press right", "type TEXT",
                              "key NAME", "sleep SECONDS", "show", "close"})
         EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;
