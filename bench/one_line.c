@@ -1,6 +1,7 @@
 /* The floor of a whole run: a static C program that writes one line and
- * ends. bench/run builds it (cc -static) and runs it in turn with the
- * program's script run, as the yardstick of a start, a report and an end. */
+ * ends. bench/run builds it as the program is linked (cc -static-pie) and
+ * runs it in turn with the program's script run, as the yardstick of a
+ * start, a report and an end. */
 #include <unistd.h>
 
 int main(void)

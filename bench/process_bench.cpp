@@ -3,9 +3,12 @@
 // report shown, close), beside `acpi -b`, the one-shot battery report a Linux
 // user would run instead, and beside a static C program that writes one line
 // (the floor of any start, bench/one_line.c, named by bench/run in
-// PELLWORTH_BENCH_ONE_LINE). They are run in turn, one right after the
-// other and each first in its turn, so that whatever else the machine is
-// doing falls on all alike; each side's figure is its median over the rounds.
+// PELLWORTH_BENCH_ONE_LINE), and beside the same program linked to the shared
+// libraries (PELLWORTH_BENCH_SHARED_PROGRAM), to show what the static link
+// buys. They are run in turn, one right after the other and each first in its
+// turn, so that whatever else the machine is doing falls on all alike; each
+// side's figure is its median over the runs, and each ratio is given for
+// kRounds rounds of the runs apart, so that its spread shows.
 //
 // Typing as a process: 20,000 characters typed into one paragraph beside the
 // same text typed in lines of 40, each a script run, in pairs the same way.
@@ -37,6 +40,7 @@ constexpr char kFirstReportStart[] = "\" battery level : 40%";
 constexpr int kPairs = 400;
 // Unmeasured pairs first, so that both programs are in the page cache.
 constexpr int kWarmUpPairs = 20;
+constexpr int kRounds = 5;
 constexpr size_t kTypedCharacters = 20000;
 constexpr size_t kTypedLine = 40;
 
@@ -89,6 +93,26 @@ int BatteriesReported(const std::string& output)
     return count;
 }
 
+// The ratio of the medians of `top` and `bottom` in each of kRounds rounds
+// (consecutive runs, the same for both), as counters NAME_round_1.., and the
+// median of those rounds' ratios as NAME_ratio.
+void RoundRatios(benchmark::State& state, const std::string& name, const std::vector<double>& top,
+                 const std::vector<double>& bottom)
+{
+    const std::size_t each = std::min(top.size(), bottom.size()) / kRounds;
+    if (each == 0)
+        return;
+    std::vector<double> ratios;
+    for (int k = 0; k < kRounds; ++k) {
+        const auto from = static_cast<std::ptrdiff_t>(k * each), to = static_cast<std::ptrdiff_t>((k + 1) * each);
+        const double ratio = Median({top.begin() + from, top.begin() + to}) /
+                             Median({bottom.begin() + from, bottom.begin() + to});
+        state.counters[name + "_round_" + std::to_string(k + 1)] = ratio;
+        ratios.push_back(ratio);
+    }
+    state.counters[name + "_ratio"] = Median(ratios);
+}
+
 void BM_ScriptRunBesideAcpi(benchmark::State& state)
 {
     // A runtime folder of its own: a copy of the program running elsewhere on
@@ -112,33 +136,42 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
     const std::vector<std::string> acpiArgs = {FoundOnPath("acpi"), "-b"};
     const char* oneLine = std::getenv("PELLWORTH_BENCH_ONE_LINE");
     const std::vector<std::string> oneLineArgs = {oneLine && *oneLine ? oneLine : ""};
+    const char* shared = std::getenv("PELLWORTH_BENCH_SHARED_PROGRAM");
+    const std::vector<std::string> sharedArgs = {shared && *shared ? shared : "", "--device-script", script.string()};
 
     bool acpiRuns = bench::RunChild(acpiArgs).startError.empty();
     bool oneLineRuns = !oneLineArgs[0].empty() && bench::RunChild(oneLineArgs).startError.empty();
+    bool sharedRuns = !sharedArgs[0].empty() && bench::RunChild(sharedArgs, programEnvironment).exitStatus == 0;
     for (int i = 0; i < kWarmUpPairs; ++i) {
         bench::RunChild(programArgs, programEnvironment);
         if (acpiRuns)
             bench::RunChild(acpiArgs);
         if (oneLineRuns)
             bench::RunChild(oneLineArgs);
+        if (sharedRuns)
+            bench::RunChild(sharedArgs, programEnvironment);
     }
 
-    std::vector<double> programMs, firstReportMs, acpiMs, oneLineMs;
+    std::vector<double> programMs, firstReportMs, acpiMs, oneLineMs, sharedMs;
     int batteries = 0;
     int round = 0;
     for (auto _ : state) {
-        // Each of the three first in its turn.
-        bench::ChildRun acpi, line, run;
-        for (int slot = 0; slot < 3; ++slot) {
-            switch ((slot + round) % 3) {
+        // Each of the four first in its turn.
+        bench::ChildRun acpi, line, run, sharedRun;
+        for (int slot = 0; slot < 4; ++slot) {
+            switch ((slot + round) % 4) {
             case 0: run = bench::RunChild(programArgs, programEnvironment); break;
             case 1:
                 if (acpiRuns)
                     acpi = bench::RunChild(acpiArgs);
                 break;
-            default:
+            case 2:
                 if (oneLineRuns)
                     line = bench::RunChild(oneLineArgs);
+                break;
+            default:
+                if (sharedRuns)
+                    sharedRun = bench::RunChild(sharedArgs, programEnvironment);
                 break;
             }
         }
@@ -156,6 +189,8 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
         firstReportMs.push_back(Milliseconds(*run.toFirstLine));
         if (oneLineRuns)
             oneLineMs.push_back(Milliseconds(line.total));
+        if (sharedRuns)
+            sharedMs.push_back(Milliseconds(sharedRun.total));
         if (acpiRuns) {
             acpiMs.push_back(Milliseconds(acpi.total));
             batteries = BatteriesReported(acpi.output);
@@ -167,8 +202,14 @@ void BM_ScriptRunBesideAcpi(benchmark::State& state)
         state.counters["acpi_median_ms"] = Median(acpiMs);
         state.counters["acpi_batteries"] = batteries;
     }
-    if (oneLineRuns)
+    if (oneLineRuns) {
         state.counters["one_line_median_ms"] = Median(oneLineMs);
+        RoundRatios(state, "one_line", programMs, oneLineMs);
+    }
+    if (sharedRuns) {
+        state.counters["shared_median_ms"] = Median(sharedMs);
+        RoundRatios(state, "shared", sharedMs, programMs);
+    }
     // The program's own peak, highest over a few runs apart from the timed ones.
     long peakKb = 0;
     for (int i = 0; i < 10; ++i)

@@ -55,7 +55,7 @@ bool NextTick()
 // The copies' registry in a folder of its own, closed on destruction.
 class PrivateRegistry {
 public:
-    PrivateRegistry() { open_ = !folder_.Path().empty() && host::OpenCopiesRegistry(folder_.Path()); }
+    PrivateRegistry() { open_ = !folder_.Path().empty() && host::OpenCopiesRegistry(folder_.Path()).Ok(); }
     ~PrivateRegistry() { host::CloseCopiesRegistry(); }
     PrivateRegistry(const PrivateRegistry&) = delete;
     PrivateRegistry& operator=(const PrivateRegistry&) = delete;

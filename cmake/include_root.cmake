@@ -1,7 +1,8 @@
 # An include root in the build tree that holds links to only the headers and
 # folders a part may use, each under the name the sources spell it with
 # ("device.h", "host/text/text_codec.h"), so that an include of anything else
-# is not found and fails the build.
+# is not found and fails the build (a host wing's root also names the rule
+# for each wing it may not use: platform/host/CMakeLists.txt).
 #
 #   pellworth_include_root(<root> <path under platform/>...)
 function(pellworth_include_root root)

@@ -3,9 +3,7 @@
 # main: one relative relocation for every pointer in its data, a few thousand
 # with the C++ library linked in. Dropping unreached sections and packing the
 # relative relocations (DT_RELR) leaves a few dozen, and fewer pages touched
-# at start. The code a short run goes through is laid out together at the
-# text's start (cmake/start_up_order.ld), so that a run faults in a few
-# stretches of the text rather than most of them.
+# at start.
 include(CheckLinkerFlag)
 include(CheckCXXSourceCompiles)
 
@@ -35,15 +33,5 @@ int main() { return 0; }
 ]=] PELLWORTH_LIBC_READS_PACKED_RELOCS)
   if(PELLWORTH_LINKS_PACKED_RELOCS AND PELLWORTH_LIBC_READS_PACKED_RELOCS)
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
-  endif()
-
-  # A script that adds to the linker's own (INSERT), as GNU ld and lld take
-  # it; a linker that does not (gold) links the text in its usual order.
-  # scripts/start-up-order writes it.
-  set(order ${PROJECT_SOURCE_DIR}/cmake/start_up_order.ld)
-  check_linker_flag(CXX "-Wl,-T,${order}" PELLWORTH_LINKS_START_UP_ORDER)
-  if(PELLWORTH_LINKS_START_UP_ORDER)
-    target_link_options(${target} PRIVATE "-Wl,-T,${order}")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
   endif()
 endfunction()

@@ -7,7 +7,7 @@
 
 #include "byte_reader.h"
 #include "device.h"
-#include "host/text/format_message_template.h"
+#include "host/text/format_message.h"
 
 #include <algorithm>
 #include <array>

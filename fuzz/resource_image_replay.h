@@ -79,13 +79,13 @@ inline std::string ReplayResourceImage(std::span<const std::uint8_t> input)
     if (std::string fault = CheckSoftKeyRecord(image); !fault.empty())
         return fault;
 
-    std::optional<host::ResourceFile> file;
-    try {
-        file.emplace(image);
-    } catch (const host::ResourceFormatError& error) {
-        if (error.Offset() > image.size())
-            return "error at offset " + std::to_string(error.Offset()) + " of an image of " +
-                   std::to_string(image.size()) + " bytes: " + error.what();
+    const host::Result<host::ResourceFile> file = host::ResourceFile::Read(image);
+    if (!file) {
+        // The failure names the offset it was found at ("at offset 0x24").
+        const std::string& message = file.Error().message;
+        const std::size_t mark = message.find("at offset 0x");
+        if (mark == std::string::npos || std::stoull(message.substr(mark + 12), nullptr, 16) > image.size())
+            return "a failure with no offset inside an image of " + std::to_string(image.size()) + " bytes: " + message;
         return {};
     }
 
@@ -111,12 +111,10 @@ inline std::string ReplayResourceImage(std::span<const std::uint8_t> input)
     // something to serve from is loaded.
     if (stringBlocks.empty())
         return {};
-    HINSTANCE module = nullptr;
-    try {
-        module = host::LoadModule(image);
-    } catch (const host::ResourceFormatError& error) {
-        return std::string("an image the reader accepts fails to load: ") + error.what();
-    }
+    const host::Result<HINSTANCE> loaded = host::LoadModule(image);
+    if (!loaded)
+        return "an image the reader accepts fails to load: " + loaded.Error().message;
+    const HINSTANCE module = *loaded;
     if (module == nullptr || host::FindModule(module) == nullptr)
         return "a loaded image has no module";
 

@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  # pellworth-0.7-win64.zip, holding the folder pellworth-0.7-win64.
+  # pellworth-0.7-win64.zip, holding the folder pellworth-0.7-win64 (the
+  # 32-bit build's: pellworth-0.7-win32.zip and pellworth-0.7-win32).
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)

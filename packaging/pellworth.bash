@@ -22,7 +22,7 @@ _pellworth_values()
         mapfile -t COMPREPLY < <(compgen -W 'softkeys view class window' -- "$2")
         ;;
     --device-status-format)
-        mapfile -t COMPREPLY < <(compgen -W 'json plain' -- "$2")
+        mapfile -t COMPREPLY < <(compgen -W 'json plain i3blocks' -- "$2")
         ;;
     --device-speed)
         # A number: nothing to offer.

@@ -79,10 +79,15 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
         }
         break;
 
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
+        // The default handling gives the window itself the focus; the view
+        // takes it back afterwards, so keys typed after a switch back, or
+        // after a second start brought this copy forward, reach the view.
+        LRESULT result = DefWindowProcW(hWnd, message, wParam, lParam);
         if (wParam != 0)
             SetFocus(g_reportView);
-        break;
+        return result;
+    }
 
     case WM_CLOSE:
         DestroyWindow(hWnd);

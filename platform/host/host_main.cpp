@@ -42,12 +42,12 @@ int PrintAndEnd(std::string_view text)
 
 int Run(int argc, char** argv)
 {
-    auto parsed = host::ParseDeviceOptions(argc, argv);
-    if (auto* error = std::get_if<host::OptionsError>(&parsed)) {
-        host::WriteToStandardError("pellworth: " + error->message + "\nTry 'pellworth --help'.\n");
+    host::Result<host::DeviceOptions> parsed = host::ParseDeviceOptions(argc, argv);
+    if (!parsed) {
+        host::WriteToStandardError("pellworth: " + parsed.Error().message + "\nTry 'pellworth --help'.\n");
         return host::kDeviceErrorStatus;
     }
-    const host::DeviceOptions options = std::move(std::get<host::DeviceOptions>(parsed));
+    const host::DeviceOptions options = *std::move(parsed);
     if (options.help)
         return PrintAndEnd(host::DeviceOptionsHelp());
     if (options.version)
@@ -55,14 +55,12 @@ int Run(int argc, char** argv)
     if (options.refresh)
         return host::RunRefresh(options);
 
-    host::Program program{nullptr, &WinMain};
-    try {
-        program.instance = host::LoadModule(host::ProgramImage());
-    } catch (const host::ResourceFormatError& error) {
-        host::WriteToStandardError(std::string("pellworth: the program's resources are damaged: ") + error.what() +
-                                   "\n");
+    const host::Result<HINSTANCE> module = host::LoadModule(host::ProgramImage());
+    if (!module) {
+        host::WriteToStandardError("pellworth: the program's resources are damaged: " + module.Error().message + "\n");
         return host::kDeviceErrorStatus;
     }
+    const host::Program program{*module, &WinMain};
 
     // A script plays headless; a status bar gets lines; a person at a
     // terminal gets the phone's screen; otherwise the program runs unseen

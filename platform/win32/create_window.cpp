@@ -3,7 +3,8 @@
 // screen; the desktop's default is most of its own screen, far from a phone's
 // shape. Here such a window gets a client area of the phone's screen, 240 by
 // 320 at 96 dots per inch, scaled with the system's setting, and the frame
-// the desktop puts around it. Where it goes is still the desktop's choice.
+// the desktop puts around it; the soft-key bar lies over its bottom strip, as
+// on the phone. Where it goes is still the desktop's choice.
 // An overlapped window gets the desktop's close and minimise boxes too.
 #include "desktop_services.h"
 

@@ -1,5 +1,5 @@
 // The device services as the program sees them on desktop Windows: the
-// declarations of desktop_services.h, and the device's forms of four calls and
+// declarations of desktop_services.h, and the device's forms of three calls and
 // of the entry point put in place of desktop Windows' own by name.
 #pragma once
 
@@ -14,7 +14,6 @@
 // other form.
 #define LoadStringW(hInstance, uID, lpBuffer, cchBufferMax) DeviceLoadStringW(hInstance, uID, lpBuffer, cchBufferMax)
 #define SetForegroundWindow(hWnd) DeviceSetForegroundWindow(hWnd)
-#define DefWindowProcW(hWnd, Msg, wParam, lParam) DeviceDefWindowProcW(hWnd, Msg, wParam, lParam)
 #define CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, \
                         hInstance, lpParam)                                                                    \
     DeviceCreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu, \

@@ -24,9 +24,10 @@ extern "C" {
 // Every read is fresh, so fUpdate has nothing to choose between.
 BOOL WINAPI GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX pSystemPowerStatusEx, BOOL fUpdate);
 
-// The soft-key bar: a strip along the bottom of the owner's window, taken out
-// of its client area, with one push button per key of the RCDATA record
-// nToolBarId; a key sends WM_COMMAND with its command id to the owner.
+// The soft-key bar: a strip laid over the bottom of the owner's client area,
+// which keeps its size, with one push button per key of the RCDATA record
+// nToolBarId; a key sends WM_COMMAND with its command id to the owner. As on
+// a Smartphone, a request with images (nBmpId or cBmpImages not 0) fails.
 BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi);
 
 // LoadStringW with the device's extra form: with no buffer the result is a
@@ -37,11 +38,6 @@ int WINAPI DeviceLoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int
 // SetForegroundWindow that also takes the device's odd handle (the low bit
 // set): bring the window back and reactivate its last active pop-up.
 BOOL WINAPI DeviceSetForegroundWindow(HWND hWnd);
-
-// DefWindowProcW with the device's rule for WM_ACTIVATE: a window activated
-// while one of its children has the focus keeps it there. Every other message
-// gets desktop Windows' own handling.
-LRESULT WINAPI DeviceDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // CreateWindowExW with the phone's default size: a top-level window whose
 // width is CW_USEDEFAULT gets a client area of the phone's screen (240 by 320

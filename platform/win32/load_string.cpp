@@ -25,18 +25,20 @@ namespace {
 
 constexpr UINT kEntriesPerBlock = 16;
 
+// A function of the system's calling convention (on 32-bit Windows a
+// lambda's is not), collecting the numbered blocks.
+BOOL CALLBACK CollectBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
+{
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<UINT>*>(found)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
 // The RT_STRING blocks of a module; block N holds ids 16 * (N - 1) to 16 * N - 1.
 std::vector<UINT> StringBlocks(HMODULE module)
 {
     std::vector<UINT> blocks;
-    EnumResourceNamesW(
-        module, RT_STRING,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
-            if (IS_INTRESOURCE(name))
-                reinterpret_cast<std::vector<UINT>*>(found)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&blocks));
+    EnumResourceNamesW(module, RT_STRING, CollectBlock, reinterpret_cast<LONG_PTR>(&blocks));
     return blocks;
 }
 

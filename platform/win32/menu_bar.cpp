@@ -43,6 +43,13 @@ BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi)
         return FALSE;
     }
 
+    // A Smartphone's bar has no images: nBmpId and cBmpImages "must be 0 or
+    // the call to create the control will fail" (SHMENUBARINFO on
+    // Smartphone: https://msdn.microsoft.com/en-us/library/ms911967.aspx).
+    if (pmbi->nBmpId != 0 || pmbi->cBmpImages != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::vector<desktop::SoftKey> keys;
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR)) {
         const std::span<const std::byte> data = ResourceData(pmbi->hInstRes, static_cast<WORD>(pmbi->nToolBarId));

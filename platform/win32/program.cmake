@@ -56,8 +56,13 @@ set_target_properties(pellworth_unsigned PROPERTIES
   LINKER_LANGUAGE CXX
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/unsigned)
 # The entry is the device's UTF-16 WinMain, which lives in the shell's
-# library: it is named up front so the linker takes it from there.
-target_link_options(pellworth_unsigned PRIVATE -municode -static -Wl,--undefined=wWinMain)
+# library: it is named up front so the linker takes it from there (on 32-bit
+# Windows by its stdcall symbol, with the bytes of its arguments).
+set(pellworth_entry wWinMain)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(pellworth_entry _wWinMain@16)
+endif()
+target_link_options(pellworth_unsigned PRIVATE -municode -static -Wl,--undefined=${pellworth_entry})
 
 # The certificate: the one given, or a development one made here.
 set(pellworth_signing_dir ${PROJECT_BINARY_DIR}/signing)

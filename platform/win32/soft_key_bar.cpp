@@ -7,7 +7,7 @@ namespace desktop {
 namespace {
 
 constexpr wchar_t kBarClass[] = L"PellworthSoftKeyBar";
-// The subclass that keeps the owner's frame and its bar together.
+// The subclass that keeps the owner and its bar together.
 constexpr UINT_PTR kOwnerSubclassId = 0x534B;  // "SK"
 // The owner's property that names its bar, for the soft-key keys.
 constexpr wchar_t kBarProperty[] = L"PellworthSoftKeyBar";
@@ -66,15 +66,16 @@ void LayOutKeys(HWND bar)
     }
 }
 
-// Over the owner's bottom strip while the owner shows, hidden otherwise.
+// Over the bottom strip of the owner's client area while the owner shows,
+// hidden otherwise.
 void PlaceBar(HWND owner, HWND bar)
 {
     RECT client{};
     GetClientRect(owner, &client);
-    POINT below{client.left, client.bottom};
-    ClientToScreen(owner, &below);
+    POINT strip{client.left, std::max(client.top, client.bottom - BarHeight())};
+    ClientToScreen(owner, &strip);
     const bool shown = IsWindowVisible(owner) && !IsIconic(owner);
-    SetWindowPos(bar, nullptr, below.x, below.y, client.right - client.left, BarHeight(),
+    SetWindowPos(bar, nullptr, strip.x, strip.y, client.right - client.left, BarHeight(),
                  SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
@@ -83,13 +84,6 @@ LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPAR
 {
     HWND bar = reinterpret_cast<HWND>(barData);
     switch (message) {
-    case WM_NCCALCSIZE: {
-        const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
-        // Both forms start with the client rectangle the frame leaves.
-        RECT& client = *reinterpret_cast<RECT*>(lParam);
-        client.bottom = std::max(client.top, client.bottom - BarHeight());
-        return result;
-    }
     case WM_WINDOWPOSCHANGED: {
         const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
         if (IsWindow(bar))
@@ -224,10 +218,6 @@ HWND CreateSoftKeyBar(HWND owner, std::span<const SoftKey> keys)
         DestroyWindow(bar);
         return nullptr;
     }
-    // The frame gives up its strip now, so the owner's client rectangle
-    // leaves the bar out from here on; placing the bar follows from it.
-    SetWindowPos(owner, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceBar(owner, bar);
     return bar;
 }

@@ -1,8 +1,10 @@
-// The soft-key bar on desktop Windows. The device's bar is a pop-up of the
-// shell's along the screen's bottom edge, above which the program's window
-// sits; here it is an owned pop-up laid over a strip that the owner's frame
-// gives up at its bottom edge, so the owner's client area no longer includes
-// it and the bar moves, hides and goes with its owner.
+// The soft-key bar on desktop Windows. The device's bar "is positioned at the
+// bottom of the specified window. An application must resize its main window
+// to accommodate the size of the menu bar" (SHCreateMenuBar, CE 5.0:
+// learn.microsoft.com/en-us/previous-versions/windows/embedded/
+// aa453678(v=msdn.10)): here too it is an owned pop-up laid over the bottom
+// strip of the owner's client area, which keeps its size, and the bar moves,
+// hides and goes with its owner.
 #pragma once
 
 #include "desktop_services.h"

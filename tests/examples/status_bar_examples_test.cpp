@@ -1,9 +1,9 @@
-// The status-bar examples whose bars cannot run here (Waybar needs a Wayland
-// compositor; udev rules are applied by the machine's udev): each read as
-// its own tool would read it, and every option of the commands it runs one
-// that the program's --help lists, so that a renamed option cannot leave an
-// example behind. The i3blocks block runs in a real i3blocks
-// (i3blocks_test.sh).
+// The status-bar examples read as their own tools would read them, every
+// option of the commands they run one that the program's --help lists, so
+// that a renamed option cannot leave an example behind: the udev rule, which
+// only the machine's udev applies, and what of Waybar's module the picture
+// of it cannot show. Each bar also runs its example (i3blocks_test.sh,
+// tmux_test.sh, polybar_test.sh, waybar_test.sh).
 #include "support/json_value.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +48,19 @@ void ExpectTheProgramsCommand(const std::string& command, const std::string& pro
     std::string word;
     words >> word;
     EXPECT_EQ(word, program) << command;
+    std::string option;
     while (words >> word) {
+        if (!word.starts_with("--") && !option.empty()) {
+            // The value of the option before it, one of those its --help line names.
+            const std::size_t line = help.find("  " + option + " ");
+            EXPECT_NE(help.substr(line, help.find('\n', line) - line).find(word), std::string::npos)
+                << word << " as the value of " << option;
+            option.clear();
+            continue;
+        }
         EXPECT_TRUE(word.starts_with("--")) << word << " in " << command;
         EXPECT_NE(help.find("  " + word + " "), std::string::npos) << "--help does not list " << word;
+        option = word;
     }
 }
 
@@ -91,8 +101,43 @@ TEST(StatusBarExamples, TheWaybarModuleIsJsonThatRunsTheStatusLinesAndAsksForARe
     EXPECT_NE(member("exec").find("--device-status"), std::string::npos) << member("exec");
     EXPECT_EQ(member("exec").find("--device-status-format"), std::string::npos) << member("exec");
     ExpectTheProgramsCommand(member("on-click"), "pellworth");
-    // With no "interval" Waybar keeps the command running and reads each line.
+    // With no "interval" Waybar keeps the command running and reads each
+    // line, and a click must not start it again: the run would lose what it
+    // has seen.
     EXPECT_EQ(module->count("interval"), 0u);
+    ASSERT_EQ(module->count("exec-on-event"), 1u);
+    const bool* execOnEvent = std::get_if<bool>(&module->at("exec-on-event").data);
+    ASSERT_NE(execOnEvent, nullptr) << "exec-on-event is true or false";
+    EXPECT_FALSE(*execOnEvent);
+    // An icon a percentage band, from the line's percentage.
+    EXPECT_NE(member("format").find("{icon}"), std::string::npos) << member("format");
+    ASSERT_EQ(module->count("format-icons"), 1u);
+    const json::Array* icons = std::get_if<json::Array>(&module->at("format-icons").data);
+    ASSERT_NE(icons, nullptr) << "icons by percentage are an array";
+    EXPECT_GE(icons->size(), 2u);
+}
+
+// The lines of the polybar module and the tmux status line that run the
+// program: plain lines, asking for a Refresh on a click.
+TEST(StatusBarExamples, ThePolybarAndTmuxExamplesRunThePlainLinesAndAskForARefreshOnAClick)
+{
+    const struct {
+        const char* file;
+        std::regex status;
+        std::regex click;
+    } cases[] = {
+        {"polybar.ini", std::regex(R"(\nexec = ([^\n]*)\n)"), std::regex(R"(\nclick-left = ([^\n]*)\n)")},
+        {"tmux.conf", std::regex(R"(#\((pellworth [^)]*)\))"), std::regex(R"(MouseDown1StatusRight run-shell -b '([^'>]*) >/dev/null')")},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ReadExample(c.file);
+        std::smatch status, click;
+        ASSERT_TRUE(std::regex_search(text, status, c.status)) << c.file;
+        ExpectTheProgramsCommand(status[1], "pellworth");
+        EXPECT_NE(status[1].str().find("--device-status-format plain"), std::string::npos) << c.file << ": " << status[1];
+        ASSERT_TRUE(std::regex_search(text, click, c.click)) << c.file;
+        EXPECT_EQ(click[1].str(), "pellworth --device-refresh") << c.file;
+    }
 }
 
 // Each rule a line of comma-separated KEY[{attribute}] OPERATOR "value"

@@ -2,7 +2,7 @@
 # An include across the Layout table fails to build: builds a probe that
 # power/ may compile, then one that includes a terminal header, each as a
 # file of power/ (with its include root), and expects the second to fail
-# for that header alone.
+# for that header alone, with an error that names the rule it broke.
 #   include_probe_test.sh <cmake> <build folder>
 set -uo pipefail
 cmake=$1 build=$2
@@ -16,10 +16,11 @@ if out=$("$cmake" --build "$build" --target pellworth_layout_probe_forbidden 2>&
     echo "power/ built with an include of host/terminal/terminal_screen.h"
     exit 1
 fi
-if ! grep -Eq "host/terminal/terminal_screen\.h'?:? ?(No such file|file not found)" <<<"$out"; then
-    echo "the forbidden probe failed, but not for want of the terminal's header:"
+rule="power/ may not use terminal/: the README's Layout table"
+if ! grep -Fq "host/terminal/terminal_screen.h" <<<"$out" || ! grep -Fq "#error \"$rule\"" <<<"$out"; then
+    echo "the forbidden probe failed, but not with the rule it broke (\"$rule\"):"
     echo "$out"
     exit 1
 fi
 echo "power/ cannot include host/terminal/terminal_screen.h:"
-grep -E "terminal_screen\.h" <<<"$out" | head -n 1
+grep -F "$rule" <<<"$out" | head -n 1

@@ -19,7 +19,7 @@ constexpr WORD kRcData = 10;
 
 TEST(SoftKeyRecordTest, ProgramImageHoldsTheTwoKeyBar)
 {
-    const auto data = host::FindResourceData(host::LoadModule(host::ProgramImage()), kRcData, IDR_MENUBAR);
+    const auto data = host::FindResourceData(*host::LoadModule(host::ProgramImage()), kRcData, IDR_MENUBAR);
     const test::Bytes expectedWords = test::Words({0, 2,                                              //
                                                    0xFFFE, 103, 4, 0x10, 40001, 0, 0xFFFF,            //
                                                    0xFFFE, 104, 4, 0x10, 40002, 0, 0xFFFF});

@@ -602,7 +602,7 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
         {"a status run with a script", {"--device-status", "--device-script", file.string()}, "/dev/null",
          "pellworth: --device-status and --device-script cannot be used together\n" + tryHelp},
         {"an unknown status format", {"--device-status", "--device-status-format=xml"}, "/dev/null",
-         "pellworth: --device-status-format needs json or plain\n" + tryHelp},
+         "pellworth: --device-status-format needs json, plain or i3blocks\n" + tryHelp},
         {"an unknown option", {"--device-script", file.string(), "--frobnicate"}, "/dev/null",
          "pellworth: unknown option --frobnicate\n" + tryHelp},
         {"a script given without its option", {file.string()}, "/dev/null",
@@ -1159,6 +1159,7 @@ TEST_F(ProgramTest, AStatusLineThatCannotBeWrittenEndsTheRunAtOnce)
     struct Case {
         const char* what;
         std::function<void()> sendOutput;
+        int status;  // a reader that went is the normal end; any other failure is not
     };
     const std::vector<Case> cases{
         {"a full disk",
@@ -1166,21 +1167,23 @@ TEST_F(ProgramTest, AStatusLineThatCannotBeWrittenEndsTheRunAtOnce)
              int full = open("/dev/full", O_WRONLY);
              if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
                  _exit(126);
-         }},
-        {"a closed standard output", [] { close(STDOUT_FILENO); }},
+         },
+         3},
+        {"a closed standard output", [] { close(STDOUT_FILENO); }, 3},
         {"a datagram socket whose peer has closed",
          [] {
              int ends[2];
              if (socketpair(AF_UNIX, SOCK_DGRAM, 0, ends) != 0 || dup2(ends[0], STDOUT_FILENO) < 0)
                  _exit(126);
              close(ends[1]);
-         }},
+         },
+         0},
     };
     for (const Case& c : cases) {
         auto copy = Copy::Run(runtime_, {"--device-status", "--device-power", "simulated"}, "/dev/null", c.sendOutput);
         std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(2));
         ASSERT_TRUE(run) << c.what << ": still running after 2 s";
-        EXPECT_EQ(run->status, 0) << c.what << ": " << run->err;
+        EXPECT_EQ(run->status, c.status) << c.what << ": " << run->err;
     }
 }
 

@@ -4,7 +4,8 @@
 # under /run/user, get a Refresh; a process of one of them that only has the
 # words in its command line, and a record one user planted for the other's
 # process, are left alone. /run is a fresh tmpfs in a mount namespace of the
-# test's own, so the machine's runtime folders are never touched.
+# test's own, so the machine's runtime folders are never touched. Once no
+# run is left, the request says so and still ends with 0.
 #   refresh_all_users_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -71,6 +72,10 @@ kill -0 "$bystander" 2>/dev/null || fail "the bystander with the words in its co
 
 for pid in "${pids[@]:0:2}"; do kill -TERM "$pid"; done
 for pid in "${pids[@]:0:2}"; do wait "$pid" || fail "a status run ended with $?"; done
-none=$("$program" --device-refresh --device-all-users 2>&1) && fail "reached a run after all had ended: $none"
+# With no bar running, as on every charger event then, the rule's refresh
+# says so and succeeds: udev logs no failure for it.
+none=$("$program" --device-refresh --device-all-users 2>&1) || fail "with no run to reach it ended with $?: $none"
+[ "$none" = "pellworth: no status-bar run of any user was found in /run/user; nothing was refreshed" ] ||
+  fail "with no run to reach it said: $none"
 echo "ok: $out"
 EOF

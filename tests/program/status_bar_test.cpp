@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -67,9 +68,11 @@ private:
     fs::path root_;
 };
 
-// How a bar hands the run its standard output: a pipe (most bars), or one
-// end of a stream socket that is its standard input too (tmux's #(...) jobs).
-enum class BarOutput { Pipe, Socket };
+// How a bar hands the run its standard output: a pipe (most bars), one end
+// of a stream socket that is its standard input too (tmux's #(...) jobs), a
+// pipe with another pipe as standard input that the bar writes clicks to, or
+// a datagram socket.
+enum class BarOutput { Pipe, Socket, PipeAndClicks, Datagram };
 
 // The running status front-end: its standard output is the read end of a
 // pipe (or the other end of a socket) held here; standard error goes to a file.
@@ -82,9 +85,12 @@ public:
         : errPath_(work / ("status" + std::to_string(serial_++) + ".err"))
     {
         int pipeFds[2];
-        const int made = output == BarOutput::Pipe ? pipe2(pipeFds, O_CLOEXEC)
-                                                   : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeFds);
-        if (made != 0)
+        int clickFds[2] = {-1, -1};
+        const bool socket = output == BarOutput::Socket || output == BarOutput::Datagram;
+        const int made = !socket ? pipe2(pipeFds, O_CLOEXEC)
+                                 : socketpair(AF_UNIX, (output == BarOutput::Socket ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC,
+                                              0, pipeFds);
+        if (made != 0 || (output == BarOutput::PipeAndClicks && pipe2(clickFds, O_CLOEXEC) != 0))
             throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
@@ -92,7 +98,9 @@ public:
             dup2(pipeFds[1], STDOUT_FILENO);
             if (!freopen(errPath_.c_str(), "w", stderr))
                 _exit(126);
-            if (output == BarOutput::Socket ? dup2(pipeFds[1], STDIN_FILENO) < 0 : !freopen("/dev/null", "r", stdin))
+            if (output == BarOutput::Socket           ? dup2(pipeFds[1], STDIN_FILENO) < 0
+                : output == BarOutput::PipeAndClicks ? dup2(clickFds[0], STDIN_FILENO) < 0
+                                                     : !freopen("/dev/null", "r", stdin))
                 _exit(126);
             std::vector<std::string> args{PELLWORTH_PROGRAM};
             if (std::find(options.begin(), options.end(), "--device-status") == options.end())
@@ -114,11 +122,16 @@ public:
         }
         close(pipeFds[1]);
         out_ = pipeFds[0];
+        if (clickFds[0] >= 0)
+            close(clickFds[0]);
+        clicks_ = clickFds[1];
     }
     ~StatusRun()
     {
         if (out_ >= 0)
             close(out_);
+        if (clicks_ >= 0)
+            close(clicks_);
         if (!status_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -170,6 +183,16 @@ public:
 
     // The bar's end of the output, for what it does there before it goes.
     int BarEnd() const { return out_; }
+    // The bar's end of the run's standard input (BarOutput::PipeAndClicks).
+    void WriteInput(std::string_view text) const
+    {
+        ASSERT_EQ(write(clicks_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void CloseInput()
+    {
+        close(clicks_);
+        clicks_ = -1;
+    }
 
     void CloseOutput()
     {
@@ -198,6 +221,7 @@ private:
     fs::path errPath_;
     pid_t pid_ = -1;
     int out_ = -1;
+    int clicks_ = -1;
     std::string pending_;
     std::optional<int> status_;
     static inline int serial_ = 0;
@@ -209,15 +233,19 @@ struct Finished {
     std::string err;
 };
 
-// A run of the program to its end, in the test's runtime folder.
-Finished RunToEnd(const fs::path& work, std::vector<std::string> arguments)
+// A run of the program to its end, in the test's runtime folder; its output
+// goes to a file read back, or where `output` names (a closed standard
+// output for "-").
+Finished RunToEnd(const fs::path& work, std::vector<std::string> arguments, const std::string& output = {})
 {
     const fs::path out = work / "run.out", err = work / "run.err";
+    std::ofstream(out).close();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
-            !freopen("/dev/null", "r", stdin))
+        const bool outputSet = output == "-" ? close(STDOUT_FILENO) == 0
+                                             : freopen(output.empty() ? out.c_str() : output.c_str(), "w", stdout) != nullptr;
+        if (!outputSet || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin))
             _exit(126);
         arguments.insert(arguments.begin(), PELLWORTH_PROGRAM);
         std::vector<char*> argv;
@@ -357,8 +385,12 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         const char* what;
         BarOutput output;
         std::function<void(int barEnd)> before;
+        std::chrono::milliseconds within = 2s;
     } cases[] = {
         {"a pipe, closed", BarOutput::Pipe, [](int) {}},
+        // No wait shows a datagram peer's going: it is looked for each second.
+        {"a datagram socket, closed", BarOutput::Datagram, [](int) {}, 3s},
+        {"a pipe, with clicks on standard input", BarOutput::PipeAndClicks, [](int) {}},
         {"a socket, closed", BarOutput::Socket, [](int) {}},
         {"a socket whose bar shut down its writing first, as tmux does for a job", BarOutput::Socket,
          [](int barEnd) { shutdown(barEnd, SHUT_WR); }},
@@ -371,8 +403,10 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         c.before(run.BarEnd());
         std::this_thread::sleep_for(100ms);  // the run back in its wait
         run.CloseOutput();
-        EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
+        EXPECT_EQ(run.Ended(c.within), 0) << c.what << ": " << run.Errors();
+        EXPECT_EQ(run.Errors(), "") << c.what;
         EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << c.what << ": its record left behind";
+
     }
 }
 
@@ -575,41 +609,159 @@ TEST_F(StatusBarTest, AFolderThatCannotBeUsedIsNamedByTheRunAndByDeviceRefresh)
     }
 }
 
-// Where the device cannot tell, the bar's short text says so instead of a
-// time left worked out from level 255; the tooltip stays the report.
-TEST_F(StatusBarTest, AReadingThatCannotBeToldIsSaidBrieflyWithNoPercentage)
+// Every state of the battery, as a bar reads the running program's first
+// line in each format: a report's time left and its class by the level, the
+// levels the program writes no report for (100%), and readings it cannot
+// tell, where the tooltip says what the device reads.
+TEST_F(StatusBarTest, EachStateOfTheBatteryIsALineABarCanShow)
 {
+    auto supply = [](const fs::path& root, const std::string& name, std::vector<std::pair<std::string, std::string>> files) {
+        fs::create_directories(root / name);
+        for (const auto& [file, value] : files)
+            std::ofstream(root / name / file) << value << "\n";
+    };
+    auto battery = [&](bool onCharger, int level) {
+        return [=](const fs::path& root) {
+            supply(root, "AC", {{"type", "Mains"}, {"online", onCharger ? "1" : "0"}});
+            supply(root, "BAT0", {{"type", "Battery"}, {"status", onCharger ? "Charging" : "Discharging"},
+                                  {"capacity", std::to_string(level)}});
+        };
+    };
+    const std::string mark = "\xE2\x9A\xA1 ";
     const struct {
         const char* what;
         std::function<void(const fs::path&)> makeFolder;
-        std::string text;
+        std::string text;  // a prefix of the text where it ends in a time left
+        std::string cssClass;
+        std::optional<int> percentage;
+        std::string tooltip;  // where it is not the report: the whole tooltip
+        bool urgent = false;
     } cases[] = {
-        {"a power-supply folder with no battery, only a charger",
-         [](const fs::path& root) {
-             fs::create_directories(root / "AC");
-             std::ofstream(root / "AC" / "type") << "Mains\n";
-             std::ofstream(root / "AC" / "online") << "1\n";
-         },
-         "no battery"},
-        {"an empty power-supply folder", [](const fs::path& root) { fs::create_directories(root); }, "no battery"},
-        {"no power-supply folder at all", [](const fs::path&) {}, "?"},
+        {"on battery", battery(false, 40), "16h:15m", "battery", 40, ""},
+        {"on the charger", battery(true, 41), mark, "charging", 41, ""},
+        {"on battery at the warning level", battery(false, 20), "", "warning", 20, ""},
+        {"on battery at the critical level", battery(false, 10), "", "critical", 10, "", true},
+        {"on battery below it", battery(false, 3), "", "critical", 3, "", true},
+        {"low, on the charger", battery(true, 3), mark, "charging", 3, ""},
+        {"full on the charger: the program writes no report", battery(true, 100), "full", "full", 100,
+         "battery full: the device reads 100%, on the charger"},
+        {"full on battery", battery(false, 100), "full", "full", 100, "battery full: the device reads 100%, on battery"},
+        {"no battery, only a charger",
+         [&](const fs::path& root) { supply(root, "AC", {{"type", "Mains"}, {"online", "1"}}); }, "no battery",
+         "unknown", std::nullopt, "no battery: the device finds none in this machine, on the charger"},
+        {"an empty power-supply folder", [](const fs::path& root) { fs::create_directories(root); }, "no battery",
+         "unknown", std::nullopt, "no battery: the device finds none in this machine"},
+        {"no power-supply folder at all", [](const fs::path&) {}, "?", "unknown", std::nullopt,
+         "the device cannot tell the battery's level"},
         {"a battery that gives no capacity",
-         [](const fs::path& root) {
-             fs::create_directories(root / "BAT0");
-             std::ofstream(root / "BAT0" / "type") << "Battery\n";
-         },
-         "?"},
+         [&](const fs::path& root) { supply(root, "BAT0", {{"type", "Battery"}}); }, "?", "unknown", std::nullopt,
+         "the device cannot tell the battery's level"},
     };
     for (const auto& c : cases) {
         fs::remove_all(supplies_);
         c.makeFolder(supplies_);
         StatusRun run(work_, Options());
         json::Object line = run.NextObject();
-        EXPECT_EQ(Text(line, "text"), c.text) << c.what;
-        EXPECT_EQ(Text(line, "class"), "unknown") << c.what;
+        EXPECT_TRUE(Text(line, "text").starts_with(c.text)) << c.what << ": " << Text(line, "text");
+        EXPECT_EQ(Text(line, "class"), c.cssClass) << c.what;
         ASSERT_NE(line.find("percentage"), line.end()) << c.what;
-        EXPECT_TRUE(line.at("percentage").IsNull()) << c.what;
-        EXPECT_NE(Text(line, "tooltip").find("level : 255%"), std::string::npos) << c.what << ": the report as it is";
+        EXPECT_EQ(Percentage(line), c.percentage) << c.what;
+        if (c.tooltip.empty())
+            EXPECT_NE(Text(line, "tooltip").find("level : " + std::to_string(*c.percentage) + "%"), std::string::npos)
+                << c.what << ": the report as it is: " << Text(line, "tooltip");
+        else
+            EXPECT_EQ(Text(line, "tooltip"), c.tooltip) << c.what;
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
+
+        // i3blocks' line: the same text, urgent where the class is critical.
+        StatusRun block(work_, Options({"--device-status-format", "i3blocks"}));
+        const std::optional<std::string> i3blocks = block.NextLine();
+        ASSERT_TRUE(i3blocks) << c.what << ": " << block.Errors();
+        const std::string expected = "{\"full_text\":\"" + Text(line, "text") + "\"" +
+                                     (c.urgent ? ",\"urgent\":\"true\"" : "") + "}";
+        EXPECT_EQ(*i3blocks, expected) << c.what;
+        block.CloseOutput();
+        EXPECT_EQ(block.Ended(2s), 0) << c.what << ": " << block.Errors();
+    }
+}
+
+// The level reaches 100% and leaves it: the program leaves its last report
+// in the view meanwhile, the line says what the device reads, and follows
+// the charger being pulled at 100% though the view does not change.
+TEST_F(StatusBarTest, AtFullTheLineFollowsTheDeviceAndTheReportComesBackBelowIt)
+{
+    SupplyFolder supplies(supplies_);
+    supplies.Set(true, 99);
+    StatusRun run(work_, Options());
+    EXPECT_EQ(Text(run.NextObject(), "class"), "charging");
+    supplies.Set(true, 100);
+    run.Signal(SIGUSR1);
+    json::Object full = run.NextObject();
+    EXPECT_EQ(Text(full, "text"), "full");
+    EXPECT_EQ(Text(full, "tooltip"), "battery full: the device reads 100%, on the charger");
+    supplies.Set(false, 100);
+    run.Signal(SIGUSR1);
+    EXPECT_EQ(Text(run.NextObject(), "tooltip"), "battery full: the device reads 100%, on battery");
+    supplies.Set(false, 99);
+    run.Signal(SIGUSR1);
+    json::Object report = run.NextObject();
+    EXPECT_EQ(Text(report, "class"), "battery");
+    EXPECT_EQ(Percentage(report), 99);
+    EXPECT_NE(Text(report, "tooltip").find(" battery level : 99%"), std::string::npos) << Text(report, "tooltip");
+    run.CloseOutput();
+    EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
+}
+
+// A bar that writes clicks to the run's standard input: a click presses
+// Refresh, split over writes or not; anything else is passed over, and the
+// input's end stops only the reading.
+TEST_F(StatusBarTest, AClickOnStandardInputRefreshesAndAnythingElseThereIsPassedOver)
+{
+    SupplyFolder supplies(supplies_);
+    StatusRun run(work_, Options(), false, BarOutput::PipeAndClicks);
+    EXPECT_EQ(Percentage(run.NextObject()), 40);
+    supplies.Set(false, 39);
+    run.WriteInput("hello\n\n{\"name\":\"pellworth\"}\n[\n" + std::string(10000, 'x') + "\"button\":1}\n");
+    EXPECT_EQ(run.NextLine(500ms), std::nullopt) << "a line that is no click refreshed";
+    run.WriteInput(",{\"name\":\"pellworth\",\"button\":1,");
+    run.WriteInput("\"x\":5,\"y\":3}\n");
+    EXPECT_EQ(Percentage(run.NextObject()), 39) << "a click, in two writes";
+    supplies.Set(false, 38);
+    run.CloseInput();
+    run.Signal(SIGUSR1);
+    EXPECT_EQ(Percentage(run.NextObject()), 38) << "the run goes on after its input ended";
+    run.CloseOutput();
+    EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
+    EXPECT_EQ(run.Errors(), "");
+}
+
+// A write that fails because the reader went away is the normal end; one
+// that fails otherwise ends with 3 and says why, for the status lines and
+// for --device-refresh's count alike.
+TEST_F(StatusBarTest, AnOutputThatFailsOtherwiseThanByItsReadersGoingEndsWithThree)
+{
+    SupplyFolder supplies(supplies_);
+    const struct {
+        const char* what;
+        std::string output;
+        std::string error;
+    } cases[] = {
+        {"a full disk", "/dev/full", "No space left on device"},
+        {"a closed standard output", "-", "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        const Finished status = RunToEnd(work_, {"--device-status", "--device-sysfs", supplies_.string()}, c.output);
+        EXPECT_EQ(status.status, 3) << c.what << ": " << status.err;
+        EXPECT_EQ(status.err, "pellworth: device: standard output cannot be written (" + c.error + "); the run was ended\n")
+            << c.what;
+
+        StatusRun run(work_, Options());
+        EXPECT_EQ(Percentage(run.NextObject()), 40);
+        const Finished refresh = RunToEnd(work_, {"--device-refresh"}, c.output);
+        EXPECT_EQ(refresh.status, 3) << c.what << ": " << refresh.err;
+        EXPECT_EQ(refresh.err, "pellworth: standard output cannot be written (" + c.error + ")\n") << c.what;
+        EXPECT_EQ(Percentage(run.NextObject()), 40) << c.what << ": the run was asked all the same";
         run.CloseOutput();
         EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
     }

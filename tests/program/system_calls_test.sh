@@ -13,8 +13,8 @@
 # update of a status-bar run into a pipe, on a power-supply folder of two
 # supplies (on tmpfs or a disk, not sysfs), is its wait, the folder's path
 # checked to lead to the folder held (stat), the folder listed again (a
-# rewind and two getdents64), each held uevent file checked (fstat)
-# and read again (pread64), and the line written, asking the pipe to take only
+# rewind and two getdents64), each held uevent file checked to be the one
+# its path still leads to (stat) and read again (pread64), and the line written, asking the pipe to take only
 # what fits (pwritev2, RWF_NOWAIT) rather than looking for room first. A
 # script run into a pipe ("power 0 40", "show", "close"), from the program's
 # first call to its exit: the stop signals and SIGUSR1 held, SIGPIPE ignored,

@@ -12,6 +12,7 @@
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
+#include "host/windows/activation.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 #include "report.h"
@@ -83,7 +84,7 @@ void ExpectCalls(const std::vector<host::RecordedCall>& recorded, const sequence
 }
 using sequence::Sequence;
 
-Call Message(const char* window, UINT message, WPARAM wParam, sequence::Value lParam = 0)
+Call Message(const char* window, UINT message, sequence::Value wParam, sequence::Value lParam = 0)
 {
     return Call{"message", {H(window), message, wParam, lParam}, {}};
 }
@@ -131,22 +132,25 @@ Sequence StartUp()
         {"RegisterClassW", {CS_HREDRAW | CS_VREDRAW, Ptr, 0, 0, H("module"), Null, Null, H("white brush"), Null, u"pellworth"}, Any},
         {"CreateWindowExW", {0, u"pellworth", u"Pellworth 0.7", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, Null, Null, H("module"), Null}, H("main")},
-        Message("main", WM_NCCREATE, 0, Ptr),
-        {"DefWindowProcW", {H("main"), WM_NCCREATE, 0, Ptr}, TRUE},
         Message("main", WM_CREATE, 0, Ptr),
         {"SetTimer", {H("main"), 1, 60000, Null}, 1},
         {"SHCreateMenuBar", {static_cast<int64_t>(sizeof(SHMENUBARINFO)), H("main"), 0, 102, H("module"), 0, 0, 0}, TRUE},
         {"GetClientRect", {H("main"), Ptr}, TRUE},
         {"CreateWindowExW", {0, u"edit", Null, WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_AUTOVSCROLL | ES_MULTILINE, 0, 0,
-                             32, 14, H("main"), 101, H("module"), Null}, H("view")},
+                             32, 15, H("main"), 101, H("module"), Null}, H("view")},
         {"ShowWindow", {H("view"), SW_SHOW}, TRUE},
         {"UpdateWindow", {H("view")}, TRUE},
         // Posted: the first report waits for the message loop.
         {"PostMessageW", {H("main"), WM_COMMAND, 103, 0}, TRUE},
-        // Made visible, the window comes to the front and gives the view the focus.
+        // Made visible, the window comes to the front: the default handling
+        // gives it the focus, and then it gives the view the focus.
         Message("main", WM_ACTIVATE, WA_ACTIVE, 0),
-        {"SetFocus", {H("view")}, Null},
         {"DefWindowProcW", {H("main"), WM_ACTIVATE, WA_ACTIVE, 0}, 0},
+        Message("main", WM_SETFOCUS, 0, 0),
+        {"DefWindowProcW", {H("main"), WM_SETFOCUS, 0, 0}, 0},
+        {"SetFocus", {H("view")}, H("main")},
+        Message("main", WM_KILLFOCUS, H("view"), 0),
+        {"DefWindowProcW", {H("main"), WM_KILLFOCUS, H("view"), 0}, 0},
         {"ShowWindow", {H("main"), SW_SHOW}, Any},
         {"UpdateWindow", {H("main")}, TRUE},
     };
@@ -179,8 +183,6 @@ void Close(Sequence& calls)
     calls.push_back({"DestroyWindow", {H("main")}, TRUE});
     calls.push_back(Message("main", WM_DESTROY, 0));
     calls.push_back({"PostQuitMessage", {0}, {}});
-    calls.push_back(Message("main", WM_NCDESTROY, 0));
-    calls.push_back({"DefWindowProcW", {H("main"), WM_NCDESTROY, 0, 0}, 0});
     calls.push_back({"GetMessageW", {Ptr, Null, 0, 0}, FALSE});
 }
 
@@ -287,6 +289,21 @@ TEST_F(Step, EachEventAsksTheDeviceForWhatItNeedsAndNoMore)
              NextMessage(calls);
              return calls;
          }},
+        {"a switch back: the default activation, then the focus to the view",
+         [](host::FixedPowerReading&) { host::BringToFront(host::Windows().MainWindow()); },
+         [] {
+             return Sequence{Message("main", WM_ACTIVATE, WA_INACTIVE, 0),
+                             {"DefWindowProcW", {H("main"), WM_ACTIVATE, WA_INACTIVE, 0}, 0},
+                             Message("main", WM_ACTIVATE, WA_ACTIVE, 0),
+                             {"DefWindowProcW", {H("main"), WM_ACTIVATE, WA_ACTIVE, 0}, 0},
+                             // The default handling takes the focus from the view...
+                             Message("main", WM_SETFOCUS, H("view"), 0),
+                             {"DefWindowProcW", {H("main"), WM_SETFOCUS, H("view"), 0}, 0},
+                             // ...and the window gives it back.
+                             {"SetFocus", {H("view")}, H("main")},
+                             Message("main", WM_KILLFOCUS, H("view"), 0),
+                             {"DefWindowProcW", {H("main"), WM_KILLFOCUS, H("view"), 0}, 0}};
+         }},
         {"a key that is no character: the view's own",
          [](host::FixedPowerReading&) { host::PostKeyDown(VK_HOME); },
          [] {
@@ -374,8 +391,8 @@ TEST_F(Conversation, EachFailedSetUpEndsAsTheDeviceExpects)
          &host::InjectedFailures::softKeyBar,
          [] {
              Sequence calls = StartUp();
-             calls.resize(10);
-             calls[9].result = FALSE;
+             calls.resize(8);
+             calls[7].result = FALSE;
              ErrorBoxAndClose(calls);
              return calls;
          }},
@@ -383,8 +400,8 @@ TEST_F(Conversation, EachFailedSetUpEndsAsTheDeviceExpects)
          &host::InjectedFailures::editControl,
          [] {
              Sequence calls = StartUp();
-             calls.resize(12);
-             calls[11].result = Null;
+             calls.resize(10);
+             calls[9].result = Null;
              ErrorBoxAndClose(calls);
              return calls;
          }},

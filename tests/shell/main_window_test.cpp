@@ -9,6 +9,7 @@
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
+#include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 #include "main_window.h"
 #include "report.h"
@@ -158,6 +159,39 @@ TEST_F(ProgramInProcess, FocusGoesToTheViewAfterRefreshAndOnActivationOnly)
     SetFocus(main);
     SendMessageW(main, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
     EXPECT_EQ(GetFocus(), g_reportView) << "any non-zero wParam counts as activation";
+}
+
+// The default activation gives the main window the focus; the window hands
+// it on to the view after that, so that what is typed after every way back
+// to the front reaches the view, not a window that takes no keys.
+TEST_F(ProgramInProcess, AfterEverySwitchBackTheKeysTypedReachTheView)
+{
+    HWND main = CreateMain();
+    ASSERT_NE(g_reportView, nullptr);
+    WNDCLASSW other{};
+    other.lpfnWndProc = OtherProc;
+    other.lpszClassName = u"other";
+    ASSERT_NE(RegisterClassW(&other), 0);
+    HWND otherWindow =
+        CreateWindowExW(0, u"other", u"Other", 0, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL, NULL, NULL, NULL);
+    ASSERT_NE(otherWindow, nullptr);
+
+    struct Case {
+        const char* name;
+        HWND foreground;  // as SetForegroundWindow is given it
+    };
+    const auto lowBit = reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(main) | 1);
+    for (Case c : {Case{"a switch back", main}, Case{"a second start, with the low bit", lowBit}}) {
+        ShowWindow(otherWindow, SW_SHOW);
+        ASSERT_EQ(GetActiveWindow(), otherWindow) << c.name;
+        EXPECT_TRUE(SetForegroundWindow(c.foreground)) << c.name;
+        EXPECT_EQ(GetFocus(), g_reportView) << c.name;
+        const int before = GetWindowTextLengthW(g_reportView);
+        host::PostCharacter(u'x');
+        Drain();
+        EXPECT_EQ(GetWindowTextLengthW(g_reportView), before + 1) << c.name << ": the key reached the view";
+        ShowWindow(otherWindow, SW_HIDE);
+    }
 }
 
 TEST_F(ProgramInProcess, ATickWhileTheErrorBoxIsUpTouchesNoViewAndTheProgramClosesInOrder)

@@ -46,7 +46,7 @@ public:
         reading->Set(start.acLineStatus, start.batteryLifePercent);
         power_ = reading.get();
         host::SetPowerSource(std::move(reading));
-        instance_ = host::LoadModule(host::ProgramImage());
+        instance_ = *host::LoadModule(host::ProgramImage());
         ZeroProgramGlobals();
     }
     ~ProgramOnHost()

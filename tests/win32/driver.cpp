@@ -232,7 +232,8 @@ private:
         return "a " + Narrow(ClassOf(window)) + " window";
     }
 
-    // The bar lies below the owner's client area, and the view fills that area.
+    // The view fills the client area and the bar lies over its bottom strip,
+    // as a Smartphone's does over a window that leaves its size to the system.
     void SoftKeyBar()
     {
         const std::vector<HWND> bars = OwnedPopups(main_);
@@ -253,23 +254,23 @@ private:
         MapWindowPoints(main_, nullptr, reinterpret_cast<POINT*>(&client), 2);
         GetWindowRect(view_, &view);
         GetWindowRect(bar_, &barArea);
-        log_.Record(EqualRect(&view, &client) && barArea.top >= client.bottom && barArea.left == client.left &&
-                        barArea.right == client.right,
-                    "the view fills the client area and the bar sits just below it",
+        log_.Record(EqualRect(&view, &client) && barArea.bottom == client.bottom && barArea.top > client.top &&
+                        barArea.left == client.left && barArea.right == client.right,
+                    "the view fills the client area and the bar lies over its bottom strip",
                     "client " + Box(client) + ", view " + Box(view) + ", bar " + Box(barArea));
         if (keys.size() == 2)
             leftKey_ = keys[0];
 
-        // The phone's screen: the client area and the bar below it make 240
-        // by 320 at 96 DPI, scaled with the system's DPI.
+        // The phone's screen: the client area, with the bar over its bottom,
+        // is 240 by 320 at 96 DPI, scaled with the system's DPI.
         HDC screen = GetDC(nullptr);
         const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
         const LONG wantWidth = MulDiv(240, dpi, 96), wantHeight = MulDiv(320, dpi, 96);
-        const LONG width = client.right - client.left, height = barArea.bottom - client.top;
+        const LONG width = client.right - client.left, height = client.bottom - client.top;
         log_.Record(width == wantWidth && height == wantHeight,
-                    "the window and its bar take a phone's screen, 240 by 320 at 96 DPI",
-                    "client and bar " + std::to_string(width) + " by " + std::to_string(height) + ", want " +
+                    "the window's client area is a phone's screen, 240 by 320 at 96 DPI",
+                    "client " + std::to_string(width) + " by " + std::to_string(height) + ", want " +
                         std::to_string(wantWidth) + " by " + std::to_string(wantHeight) + " at " +
                         std::to_string(dpi) + " DPI");
         BarPicture();
@@ -400,6 +401,8 @@ private:
             log_.Record(restored, "the first copy's window is restored and in front",
                         std::string("iconic ") + (IsIconic(main_) ? "yes" : "no") + ", foreground " +
                             (GetForegroundWindow() == main_ ? "it" : "another window"));
+            if (restored)
+                TypingReachesTheView("brought back by a second start", L"secondstart");
         } else {
             log_.Record(false, "the window could be minimised before the second copy started");
         }

@@ -1,6 +1,7 @@
 // Checks of the desktop layer in its own process, against the system it runs
-// on: the device's LoadStringW form, the power record, the soft-key bar, the
-// odd foreground handle and the default handling of activation. Each failure
+// on: the records' sizes at this build's word size, the device's LoadStringW
+// form, the power record, the soft-key bar, the odd foreground handle and the
+// program's order around the default handling of activation. Each failure
 // prints the values it saw.
 #include "check_log.h"
 #include "desktop_services.h"
@@ -81,6 +82,21 @@ void LoadStringForms(CheckLog& log)
                "length " + std::to_string(length));
 }
 
+// The records the program hands the device, at this build's word size: the
+// 32-bit build has the phone's widths.
+void RecordSizes(CheckLog& log)
+{
+    const std::size_t pointer = sizeof(void*), request = sizeof(SHMENUBARINFO);
+    const std::size_t want = pointer == 4 ? 36 : 56;
+    log.Record(request == want && sizeof(WPARAM) == pointer && sizeof(LPARAM) == pointer && sizeof(HWND) == pointer,
+               "SHMENUBARINFO is " + std::to_string(want) + " bytes with " + std::to_string(pointer * 8) +
+                   "-bit handles, WPARAM and LPARAM" + (pointer == 4 ? ", as on the device" : ""),
+               std::to_string(request) + " bytes, WPARAM " + std::to_string(sizeof(WPARAM)) + ", LPARAM " +
+                   std::to_string(sizeof(LPARAM)));
+    log.Record(sizeof(SYSTEM_POWER_STATUS_EX) == 24, "SYSTEM_POWER_STATUS_EX is the device's 24 bytes",
+               std::to_string(sizeof(SYSTEM_POWER_STATUS_EX)) + " bytes");
+}
+
 void PowerRecord(CheckLog& log)
 {
     SYSTEM_POWER_STATUS desktop{};
@@ -155,6 +171,9 @@ void RefusedBars(CheckLog& log)
     };
     SHMENUBARINFO wrongSize = Request(owner, kGoodBar);
     wrongSize.cbSize = sizeof wrongSize - 4;
+    SHMENUBARINFO bitmap = Request(owner, kGoodBar), images = Request(owner, kGoodBar);
+    bitmap.nBmpId = 201;
+    images.cBmpImages = 2;
     const Case cases[] = {
         {"a wrong cbSize", wrongSize, ERROR_INVALID_PARAMETER},
         {"no owner", Request(nullptr, kGoodBar), ERROR_INVALID_PARAMETER},
@@ -162,6 +181,8 @@ void RefusedBars(CheckLog& log)
         {"three keys", Request(owner, kThreeKeys), ERROR_INVALID_PARAMETER},
         {"a key with an image", Request(owner, kImageKey), ERROR_INVALID_PARAMETER},
         {"a record shorter than its count", Request(owner, kShortRecord), ERROR_INVALID_PARAMETER},
+        {"a bitmap (nBmpId not 0), as a Smartphone does", bitmap, ERROR_INVALID_PARAMETER},
+        {"images (cBmpImages not 0), as a Smartphone does", images, ERROR_INVALID_PARAMETER},
     };
     for (Case c : cases) {
         SetLastError(0);
@@ -189,9 +210,9 @@ void GoodBar(CheckLog& log)
     client = after;
     MapWindowPoints(owner, nullptr, reinterpret_cast<POINT*>(&client), 2);
     const LONG barHeight = bar.bottom - bar.top;
-    log.Record(barHeight > 0 && after.bottom == before.bottom - barHeight && after.right == before.right &&
-                   bar.top == client.bottom && bar.left == client.left && bar.right == client.right,
-               "the owner's client area gives up the bar's strip at its bottom",
+    log.Record(barHeight > 0 && after.bottom == before.bottom && after.right == before.right &&
+                   bar.bottom == client.bottom && bar.left == client.left && bar.right == client.right,
+               "the bar lies over the bottom of the owner's client area, which keeps its size",
                "client height " + std::to_string(before.bottom) + " -> " + std::to_string(after.bottom) +
                    ", bar height " + std::to_string(barHeight) + ", bar top " + std::to_string(bar.top) +
                    ", client bottom " + std::to_string(client.bottom));
@@ -236,7 +257,7 @@ void GoodBar(CheckLog& log)
     GetClientRect(owner, &client);
     MapWindowPoints(owner, nullptr, reinterpret_cast<POINT*>(&client), 2);
     GetWindowRect(request.hwndMB, &bar);
-    log.Record(bar.top == client.bottom && bar.left == client.left && bar.right == client.right,
+    log.Record(bar.bottom == client.bottom && bar.left == client.left && bar.right == client.right,
                "the bar moves and resizes with its owner",
                "bar (" + std::to_string(bar.left) + "," + std::to_string(bar.top) + ")-" + std::to_string(bar.right) +
                    ", client bottom " + std::to_string(client.bottom));
@@ -270,18 +291,28 @@ void OddForegroundHandle(CheckLog& log)
     DestroyWindow(other);
 }
 
-// A window that, like the program's, puts the focus on its child when it is
-// activated (if asked to) and then passes WM_ACTIVATE to the default handling.
+// A window that puts the focus on its child when it is activated (if asked
+// to), before the system's default handling or, as the program does, after it.
 HWND g_focusOnActivate = nullptr;
+bool g_focusAfterDefault = true;
 
 LRESULT CALLBACK ActivatedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_ACTIVATE && wParam != 0 && g_focusOnActivate)
+    if (message != WM_ACTIVATE || wParam == 0 || !g_focusOnActivate)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (!g_focusAfterDefault)
         SetFocus(g_focusOnActivate);
-    return DeviceDefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+    if (g_focusAfterDefault)
+        SetFocus(g_focusOnActivate);
+    return result;
 }
 
-void ActivationKeepsTheFocus(CheckLog& log)
+// The system's own DefWindowProcW "sets the keyboard focus to the window"
+// being activated (WM_ACTIVATE: learn.microsoft.com/en-us/previous-versions/
+// windows/embedded/ms914105(v=msdn.10), the same words on the desktop), so
+// only the focus set after it stays on the child.
+void ActivationAndTheFocus(CheckLog& log)
 {
     WNDCLASSW activated{};
     activated.lpfnWndProc = ActivatedProc;
@@ -299,14 +330,17 @@ void ActivationKeepsTheFocus(CheckLog& log)
     struct Case {
         const char* name;
         HWND focusOnActivate;
+        bool afterDefault;
         HWND want;
     };
     const Case cases[] = {
-        {"activation keeps the focus on the child the window procedure chose", child, child},
-        {"activation with no child focused gives the focus to the window, as on the desktop", nullptr, window},
+        {"the focus set after the default activation stays on the child", child, true, child},
+        {"the default activation takes the focus from a child set before it", child, false, window},
+        {"the default activation gives the focus to the window", nullptr, true, window},
     };
     for (const Case& c : cases) {
         g_focusOnActivate = c.focusOnActivate;
+        g_focusAfterDefault = c.afterDefault;
         SetForegroundWindow(other);
         SetForegroundWindow(window);
         const HWND focus = GetFocus();
@@ -324,12 +358,13 @@ int wmain()
 {
     _setmode(_fileno(stdout), _O_BINARY);
     CheckLog log;
+    RecordSizes(log);
     LoadStringForms(log);
     PowerRecord(log);
     RefusedBars(log);
     GoodBar(log);
     OddForegroundHandle(log);
-    ActivationKeepsTheFocus(log);
+    ActivationAndTheFocus(log);
     log.PrintSummary();
     return log.Failed() == 0 ? 0 : 1;
 }

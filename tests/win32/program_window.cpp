@@ -8,20 +8,24 @@ namespace {
 
 constexpr UINT kAnswerMilliseconds = 5000;
 
+struct Search {
+    const std::function<bool(HWND)>* wanted;
+    std::vector<HWND> found;
+};
+
+// Of the system's calling convention, which on 32-bit Windows a lambda's is not.
+BOOL CALLBACK CollectWanted(HWND window, LPARAM data)
+{
+    auto* state = reinterpret_cast<Search*>(data);
+    if ((*state->wanted)(window))
+        state->found.push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> TopLevelWindows(const std::function<bool(HWND)>& wanted)
 {
-    struct Search {
-        const std::function<bool(HWND)>* wanted;
-        std::vector<HWND> found;
-    } search{&wanted, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* state = reinterpret_cast<Search*>(data);
-            if ((*state->wanted)(window))
-                state->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{&wanted, {}};
+    EnumWindows(CollectWanted, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

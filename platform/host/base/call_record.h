@@ -52,32 +52,11 @@ struct RecordedCall {
     }
 };
 
-// One entry as the ring holds it: the arguments in two packed arrays and the
-// texts in the ring's text store, so that an entry is about 150 bytes. The
-// pages of a run's ring are touched as its calls first reach them; at ~600
-// bytes an entry (each text slot kept whole in place), a short run paid a page
-// fault every seven calls. Expanded to a RecordedCall for the tests to read.
-struct StoredCall {
-    uint64_t sequence = 0;
-    const char* function = nullptr;  // as in RecordedCall: null only in an entry never used
-    int64_t result = 0;
-    int64_t values[RecordedCall::kArguments] = {};
-    RecordedArgument::Kind kinds[RecordedCall::kArguments] = {};
-    uint8_t slots[RecordedCall::kArguments] = {};
-    bool message = false;
-    bool hasResult = false;
-    uint8_t count = 0;
-    uint8_t textsUsed = 0;
-    uint32_t textAt[RecordedCall::kTexts] = {};  // where in the text store
-    uint8_t textLengths[RecordedCall::kTexts] = {};
-    bool textCut[RecordedCall::kTexts] = {};
-};
-
 class CallRecord {
 public:
     static constexpr size_t kCapacity = 512;
 
-    // The ring and its texts: ~290 KB of zeros until calls are kept.
+    // The ring: ~300 KB of zeros until calls are kept.
     struct Store;
     constexpr explicit CallRecord(Store& store) : store_(store) {}
     CallRecord(const CallRecord&) = delete;
@@ -85,9 +64,7 @@ public:
 
     // Starts an entry; null when the record is not started or the call is
     // not the program's (the device is serving another call), and so not kept.
-    StoredCall* Begin(const char* function, bool message);
-    // Copies a text argument (up to kTextUnits units) into the text store.
-    void KeepText(StoredCall& entry, size_t index, const char16_t* text);
+    RecordedCall* Begin(const char* function, bool message);
     void SetResult(uint64_t sequence, int64_t result);
     // Keeps the calls made from now on, forgetting any kept before.
     void Start();
@@ -107,36 +84,41 @@ private:
     bool keeping_ = false;
     uint64_t next_ = 0;
     uint64_t startedAt_ = 0;
-    size_t textNext_ = 0;
 };
 
 CallRecord& Calls();
 
 // Converts a call's arguments to their recorded form.
-inline void Describe(StoredCall& entry, size_t index, const char16_t* text)
+inline void Describe(RecordedCall& entry, size_t index, const char16_t* text)
 {
-    entry.kinds[index] = RecordedArgument::Kind::Address;
-    entry.values[index] = static_cast<int64_t>(reinterpret_cast<uintptr_t>(text));
-    entry.slots[index] = 0;
+    RecordedArgument& argument = entry.arguments[index];
+    argument = {static_cast<int64_t>(reinterpret_cast<uintptr_t>(text)), RecordedArgument::Kind::Address, 0};
     // A small number in place of a text is an atom or a resource id; past
     // the call's text slots, the address alone is kept.
     if (text == nullptr || reinterpret_cast<uintptr_t>(text) >> 16 == 0 || entry.textsUsed == RecordedCall::kTexts)
         return;
-    Calls().KeepText(entry, index, text);
+    const uint8_t slot = entry.textsUsed++;
+    uint8_t length = 0;
+    while (length < RecordedCall::kTextUnits && text[length] != 0) {
+        entry.texts[slot][length] = text[length];
+        ++length;
+    }
+    entry.textLengths[slot] = length;
+    entry.textCut[slot] = length == RecordedCall::kTextUnits && text[length] != 0;
+    argument.kind = RecordedArgument::Kind::Text;
+    argument.text = slot;
 }
 
 template <typename T>
-void Describe(StoredCall& entry, size_t index, T value)
+void Describe(RecordedCall& entry, size_t index, T value)
 {
     // Every field is written: the ring's entries are used again and again.
-    entry.slots[index] = 0;
+    RecordedArgument& argument = entry.arguments[index];
     if constexpr (std::is_pointer_v<T>) {
-        entry.kinds[index] = RecordedArgument::Kind::Address;
-        entry.values[index] = static_cast<int64_t>(reinterpret_cast<uintptr_t>(value));
+        argument = {static_cast<int64_t>(reinterpret_cast<uintptr_t>(value)), RecordedArgument::Kind::Address, 0};
     } else {
         static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a recorded argument is a number, a pointer or a text");
-        entry.kinds[index] = RecordedArgument::Kind::Number;
-        entry.values[index] = static_cast<int64_t>(value);
+        argument = {static_cast<int64_t>(value), RecordedArgument::Kind::Number, 0};
     }
 }
 
@@ -147,7 +129,7 @@ struct MessageParameter {
     int64_t number = 0;
 };
 
-inline void Describe(StoredCall& entry, size_t index, MessageParameter parameter)
+inline void Describe(RecordedCall& entry, size_t index, MessageParameter parameter)
 {
     if (parameter.text) {
         Describe(entry, index, parameter.text);
@@ -194,7 +176,7 @@ private:
     {
         Describe(*entry_, entry_->count++, value);
     }
-    StoredCall* entry_;
+    RecordedCall* entry_;
     uint64_t sequence_ = 0;
 };
 

@@ -29,6 +29,13 @@ BOOL ServeSHCreateMenuBar(SHMENUBARINFO* pmbi)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A Smartphone's bar has no images: nBmpId and cBmpImages "must be 0 or
+    // the call to create the control will fail" (SHMENUBARINFO on
+    // Smartphone: https://msdn.microsoft.com/en-us/library/ms911967.aspx).
+    if (pmbi->nBmpId != 0 || pmbi->cBmpImages != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     if (host::Phone().failures.softKeyBar) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

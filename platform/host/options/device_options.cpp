@@ -1,6 +1,6 @@
 #include "host/options/device_options.h"
 
-#include "host/text/text_codec.h"
+#include "host/text/shown_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,24 +54,24 @@ class OptionsParser {
 public:
     OptionsParser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
 
-    std::variant<DeviceOptions, OptionsError> Parse()
+    Result<DeviceOptions> Parse()
     {
         for (index_ = 1; index_ < argc_ && argv_[index_] != nullptr; ++index_) {
             const std::string_view argument = argv_[index_];
             if (!argument.starts_with('-'))
-                return OptionsError{NotAnOption(argument)};
+                return Fail(NotAnOption(argument));
             if (auto error = Apply(OptionWord::Split(argument)))
-                return OptionsError{std::move(*error)};
+                return Fail(std::move(*error));
         }
         if (options_.status && options_.scriptPath)
-            return OptionsError{"--device-status and --device-script cannot be used together"};
+            return Fail("--device-status and --device-script cannot be used together");
         if (options_.refresh && (options_.status || options_.scriptPath))
-            return OptionsError{std::string("--device-refresh and ") +
-                                (options_.status ? "--device-status" : "--device-script") + " cannot be used together"};
+            return Fail(std::string("--device-refresh and ") +
+                        (options_.status ? "--device-status" : "--device-script") + " cannot be used together");
         if (options_.allUsers && !options_.refresh)
-            return OptionsError{"--device-all-users needs --device-refresh"};
+            return Fail("--device-all-users needs --device-refresh");
         if (options_.statusFormat && !options_.status)
-            return OptionsError{"--device-status-format needs --device-status"};
+            return Fail("--device-status-format needs --device-status");
         return options_;
     }
 
@@ -118,8 +118,10 @@ private:
                 options_.statusFormat = StatusFormat::Json;
             else if (value && *value == "plain")
                 options_.statusFormat = StatusFormat::Plain;
+            else if (value && *value == "i3blocks")
+                options_.statusFormat = StatusFormat::I3blocks;
             else
-                return "--device-status-format needs json or plain";
+                return "--device-status-format needs json, plain or i3blocks";
             return std::nullopt;
         }
         if (word.name == "--device-registry") {
@@ -166,7 +168,7 @@ private:
             options_.sysfsRoot = std::filesystem::path(*value);
             return std::nullopt;
         }
-        return "unknown option " + std::string(word.name);
+        return "unknown option " + ShownText(word.name);
     }
 
     // The attached value, else the next argument (whatever it looks like, so
@@ -184,10 +186,9 @@ private:
     // likely a script meant to be played.
     std::string NotAnOption(std::string_view argument) const
     {
-        // Named by its place where its text cannot be shown as it is.
-        const bool showable = Utf8ToUtf16(argument).has_value() && !argument.empty() &&
-                              std::none_of(argument.begin(), argument.end(),
-                                           [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        // Named by its place where its text cannot be shown as it is (the
+        // suggestion is a command line to copy).
+        const bool showable = !argument.empty() && ShowsAsItIs(argument);
         const std::string name = showable ? std::string(argument) : "FILE";
         return (showable ? "unexpected argument " + name : "argument " + std::to_string(index_) + " is not an option") +
                " (did you mean --device-script " + name + "?)";
@@ -201,7 +202,7 @@ private:
 
 }  // namespace
 
-std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv)
+Result<DeviceOptions> ParseDeviceOptions(int argc, const char* const* argv)
 {
     if (argv == nullptr)
         return DeviceOptions{};

@@ -3,6 +3,7 @@
 // so an argument that is no option is refused.
 #pragma once
 
+#include "host/base/result.h"
 #include "host/options/status_format.h"
 #include "host/power/sysfs_power_source.h"
 
@@ -36,16 +37,11 @@ struct DeviceOptions {
     bool operator==(const DeviceOptions&) const = default;
 };
 
-struct OptionsError {
-    std::string message;
-
-    bool operator==(const OptionsError&) const = default;
-};
-
 // argv[0] is the program's own name and is skipped. Each option takes its
 // value as the next argument or after "=" (--device-speed=4). Repeating an
 // option is allowed and the last one counts, except for --device-script: one
-// run plays one script.
-std::variant<DeviceOptions, OptionsError> ParseDeviceOptions(int argc, const char* const* argv);
+// run plays one script. A failure's message says what is wrong with the
+// arguments.
+Result<DeviceOptions> ParseDeviceOptions(int argc, const char* const* argv);
 
 }  // namespace host

@@ -36,10 +36,11 @@ Options (each value may also be written as --option=VALUE):
                           reached, and end: 0, or 1 when none was
   --device-all-users      with --device-refresh, as root: the runs of every
                           user with a runtime folder in /run/user
-  --device-status-format json|plain
+  --device-status-format json|plain|i3blocks
                           the status lines: a JSON object each
                           {"text","tooltip","class","percentage"} (default),
-                          or the short text (the time left) alone
+                          the short text (the time left) alone, or i3blocks'
+                          JSON {"full_text","urgent"}
   --device-registry DIR   the registry of running copies, in which a start
                           finds a running copy and hands over to it (made,
                           mode 0700, if missing). Default: the user's own

@@ -44,6 +44,8 @@ struct HeldEntry {
     uint64_t inode = 0;
     bool folder = false;  // a folder or a link, which may be a supply's
     FileDescriptor uevent;
+    uint64_t ueventDevice = 0;  // the file held, as it was found
+    uint64_t ueventInode = 0;
 };
 
 // The power-supply folder held open between readings, with the entries its
@@ -90,8 +92,6 @@ public:
     // one pass as it is read; any other is looked for when asked.
     static constexpr std::size_t kIndexedAttributes = 13;
 
-    // Whether the attributes come from the uevent file.
-    bool ReadFromUevent() const { return whole_; }
     bool HeldReadFailed() const { return heldReadFailed_; }
 
 private:

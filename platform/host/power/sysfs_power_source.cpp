@@ -4,6 +4,7 @@
 #include "host/base/file_output.h"
 #include "host/power/battery_totals.h"
 #include "host/power/sysfs_attribute.h"
+#include "host/text/shown_text.h"
 
 #include <algorithm>
 #include <optional>
@@ -186,8 +187,15 @@ SupplyTally TallyListing(int folder, std::vector<sysfs::HeldEntry>* hold)
             sysfs::SupplyFolder supply(folder, entry->d_name, hold ? &uevent : nullptr);
             added = TallySupply(supply, tally);
         }
-        if (hold)
-            hold->push_back(sysfs::HeldEntry{entry->d_name, entry->d_ino, MaybeFolder(*entry), std::move(uevent)});
+        if (hold) {
+            // The uevent file as it was found, to tell later whether its path
+            // still leads to it.
+            struct stat found {};
+            if (uevent && ::fstat(uevent.Get(), &found) != 0)
+                uevent = FileDescriptor();
+            hold->push_back(sysfs::HeldEntry{entry->d_name, entry->d_ino, MaybeFolder(*entry), std::move(uevent),
+                                             found.st_dev, found.st_ino});
+        }
         if (!added) {
             tally.entriesLeftOut = true;
             break;
@@ -206,15 +214,36 @@ SupplyTally TallySupplies(const fs::path& root)
     return TallyListing(folder.Get(), nullptr);
 }
 
-// Whether the folder lists just the entries held, in their order.
+// Whether the folder lists just the entries held, in their order. An entry
+// removed and made again may come back with its old inode number (ext4 gives
+// it out again at once), so its kind is compared too.
 bool ListsAsHeld(int folder, const std::vector<sysfs::HeldEntry>& held)
 {
     Listing listing(folder);
     std::size_t i = 0;
     for (const struct dirent64* entry = listing.Next(); entry; entry = listing.Next(), i++)
-        if (i == held.size() || held[i].inode != entry->d_ino || held[i].name != entry->d_name)
+        if (i == held.size() || held[i].inode != entry->d_ino || held[i].name != entry->d_name ||
+            held[i].folder != MaybeFolder(*entry))
             return false;
     return i == held.size();
+}
+
+// Whether the entry's path still leads to the uevent file held open. Off
+// sysfs the file may have been removed, or replaced by another under its
+// name; so may a supply's link (made again to another folder, perhaps with
+// its old inode number) or the folder it leads to (moved aside): each leaves
+// the held file readable and whole, yet no longer the supply's. The file
+// held keeps its inode number from being given out again.
+bool LeadsToHeldUevent(int folder, const sysfs::HeldEntry& entry)
+{
+    char path[256 + sizeof "/uevent"];
+    if (entry.name.size() > 255)
+        return false;
+    std::copy(entry.name.begin(), entry.name.end(), path);
+    std::copy_n("/uevent", sizeof "/uevent", path + entry.name.size());
+    struct stat now {};
+    return ::fstatat(folder, path, &now, 0) == 0 && now.st_dev == entry.ueventDevice &&
+           now.st_ino == entry.ueventInode;
 }
 
 // The held entries read again: nothing when a held file could not be read
@@ -225,9 +254,8 @@ std::optional<SupplyTally> TallyHeld(int folder, const std::vector<sysfs::HeldEn
     tally.rootListed = true;
     for (const sysfs::HeldEntry& entry : held) {
         if (entry.uevent) {
-            struct stat info {};
-            if (!onSysfs && (::fstat(entry.uevent.Get(), &info) != 0 || info.st_nlink == 0))
-                return std::nullopt;  // removed, or replaced by another file under its name
+            if (!onSysfs && !LeadsToHeldUevent(folder, entry))
+                return std::nullopt;
             sysfs::SupplyFolder supply(folder, entry.name, entry.uevent.Get());
             if (supply.HeldReadFailed())
                 return std::nullopt;
@@ -337,7 +365,7 @@ PowerReading SysfsPowerSource::Read()
     if (tally.entriesLeftOut && !toldOfEntriesLeftOut_ && notices_) {
         toldOfEntriesLeftOut_ = true;
         const std::string limit = std::to_string(kMaxEntries);
-        notices_("pellworth: device: the power-supply folder " + root_.string() + " holds more than " + limit +
+        notices_("pellworth: device: the power-supply folder " + ShownText(root_.native()) + " holds more than " + limit +
                  " entries; only the first " + limit + " listed are read, the rest are left out of the reading\n");
     }
     PowerReading reading;

@@ -20,14 +20,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    try {
-        const host::ResourceFile image(std::as_bytes(std::span(bytes)));
-        if (image.Entries().empty()) {
-            std::fprintf(stderr, "%s: holds no resources\n", argv[1]);
-            return 1;
-        }
-    } catch (const host::ResourceFormatError& error) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
+    const host::Result<host::ResourceFile> image = host::ResourceFile::Read(std::as_bytes(std::span(bytes)));
+    if (!image) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], image.Error().message.c_str());
+        return 1;
+    }
+    if (image->Entries().empty()) {
+        std::fprintf(stderr, "%s: holds no resources\n", argv[1]);
         return 1;
     }
     return 0;

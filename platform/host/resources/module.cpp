@@ -15,9 +15,12 @@ constexpr std::uintptr_t kHandleSpacing = 0x10000;
 
 class ModuleTable {
 public:
-    HINSTANCE Load(std::span<const std::byte> image)
+    Result<HINSTANCE> Load(std::span<const std::byte> image)
     {
-        ResourceFile parsed(image);  // outside the lock: it may throw
+        Result<ResourceFile> read = ResourceFile::Read(image);  // outside the lock
+        if (!read)
+            return read.Error();
+        ResourceFile& parsed = *read;
         const std::lock_guard lock(mutex_);
         for (std::size_t index = 0; index < modules_.size(); ++index) {
             if (std::ranges::equal(modules_[index].Image(), parsed.Image()))
@@ -56,7 +59,7 @@ ModuleTable& Modules()
 
 }  // namespace
 
-HINSTANCE LoadModule(std::span<const std::byte> image) { return Modules().Load(image); }
+Result<HINSTANCE> LoadModule(std::span<const std::byte> image) { return Modules().Load(image); }
 
 const ResourceFile* FindModule(HINSTANCE instance) { return Modules().Find(instance); }
 

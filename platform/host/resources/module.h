@@ -12,9 +12,9 @@
 namespace host {
 
 // Parses the image once and returns its handle: even, never null, and the
-// same handle for the same bytes registered again. Throws
-// ResourceFormatError for a malformed image. Modules live for the process.
-HINSTANCE LoadModule(std::span<const std::byte> image);
+// same handle for the same bytes registered again. A malformed image fails
+// as ResourceFile::Read says. Modules live for the process.
+Result<HINSTANCE> LoadModule(std::span<const std::byte> image);
 
 // The module's resources; null for a handle LoadModule did not return.
 const ResourceFile* FindModule(HINSTANCE instance);

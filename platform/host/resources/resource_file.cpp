@@ -1,7 +1,7 @@
 // Reading a .res image. Every size and offset read from the image is checked
 // against what is left of it before it is used, in a form that cannot
-// overflow, so a damaged image ends in a ResourceFormatError, never in a read
-// past its end.
+// overflow, so a damaged image ends in a failure, never in a read past its
+// end.
 #include "host/resources/resource_file.h"
 
 #include <cstdio>
@@ -28,6 +28,12 @@ std::string Hex(std::size_t value)
     char text[2 + 2 * sizeof(std::size_t) + 1];
     std::snprintf(text, sizeof text, "0x%zx", value);
     return text;
+}
+
+// What is wrong with the image and where, in bytes from its start.
+Failure Malformed(const std::string& problem, std::size_t offset)
+{
+    return host::Fail("malformed resource image at offset " + Hex(offset) + ": " + problem);
 }
 
 // Little-endian fields of the image; the caller has checked the bounds.
@@ -57,35 +63,41 @@ class EntryParser {
 public:
     EntryParser(const ImageBytes& image, std::size_t offset) : image_(image), start_(offset) {}
 
-    ResourceEntry Parse()
+    Result<ResourceEntry> Parse()
     {
         const std::size_t left = image_.Size() - start_;
         if (left < kSizeFieldsSize)
-            Fail("truncated entry: " + std::to_string(left) + " bytes left, a header needs at least " +
-                     std::to_string(kSmallestHeaderSize),
-                 start_);
+            return Malformed("truncated entry: " + std::to_string(left) + " bytes left, a header needs at least " +
+                                 std::to_string(kSmallestHeaderSize),
+                             start_);
 
         const std::size_t dataSize = image_.Dword(start_);
         const std::size_t headerSize = image_.Dword(start_ + 4);
         if (headerSize < kSmallestHeaderSize || headerSize % 4 != 0)
-            Fail("bad header size " + Hex(headerSize) + " (a header is at least " + Hex(kSmallestHeaderSize) +
-                     " bytes and a multiple of 4)",
-                 start_ + 4);
+            return Malformed("bad header size " + Hex(headerSize) + " (a header is at least " +
+                                 Hex(kSmallestHeaderSize) + " bytes and a multiple of 4)",
+                             start_ + 4);
         if (headerSize > left)
-            Fail("header size " + Hex(headerSize) + " runs past the end of the image (" + Hex(left) +
-                     " bytes left)",
-                 start_ + 4);
+            return Malformed("header size " + Hex(headerSize) + " runs past the end of the image (" + Hex(left) +
+                                 " bytes left)",
+                             start_ + 4);
         headerEnd_ = start_ + headerSize;
 
         ResourceEntry entry;
         std::size_t position = start_ + kSizeFieldsSize;
-        entry.type = ReadName(position, "type");
-        entry.name = ReadName(position, "name");
+        Result<ResourceName> type = ReadName(position, "type");
+        if (!type)
+            return type.Error();
+        entry.type = *std::move(type);
+        Result<ResourceName> name = ReadName(position, "name");
+        if (!name)
+            return name.Error();
+        entry.name = *std::move(name);
         position = AlignToDword(position);
         if (position + kFixedFieldsSize != headerEnd_)
-            Fail("header size " + Hex(headerSize) + " does not match its fields, which take " +
-                     Hex(position + kFixedFieldsSize - start_) + " bytes",
-                 start_ + 4);
+            return Malformed("header size " + Hex(headerSize) + " does not match its fields, which take " +
+                                 Hex(position + kFixedFieldsSize - start_) + " bytes",
+                             start_ + 4);
 
         entry.dataVersion = image_.Dword(position);
         entry.memoryFlags = image_.Word(position + 4);
@@ -95,9 +107,9 @@ public:
 
         const std::size_t dataLeft = image_.Size() - headerEnd_;
         if (dataSize > dataLeft)
-            Fail("data size " + Hex(dataSize) + " runs past the end of the image (" + Hex(dataLeft) +
-                     " bytes left)",
-                 start_);
+            return Malformed("data size " + Hex(dataSize) + " runs past the end of the image (" + Hex(dataLeft) +
+                                 " bytes left)",
+                             start_);
         entry.dataOffset = headerEnd_;
         entry.dataSize = dataSize;
 
@@ -107,7 +119,7 @@ public:
         next_ = AlignToDword(dataEnd);
         if (next_ > image_.Size()) {
             if (dataEnd != image_.Size())
-                Fail("truncated padding after the data", dataEnd);
+                return Malformed("truncated padding after the data", dataEnd);
             next_ = image_.Size();
         }
         return entry;
@@ -117,38 +129,34 @@ public:
     std::size_t Next() const { return next_; }
 
 private:
-    [[noreturn]] static void Fail(const std::string& problem, std::size_t offset)
-    {
-        throw ResourceFormatError(problem, offset);
-    }
-
     // A numeric name (0xFFFF then the number) or a NUL-terminated UTF-16
     // name, inside the header.
-    ResourceName ReadName(std::size_t& position, const char* what) const
+    Result<ResourceName> ReadName(std::size_t& position, const char* what) const
     {
         if (headerEnd_ - position < 2)
-            Fail(std::string("the ") + what + " runs past the end of its header", position);
+            return Malformed(std::string("the ") + what + " runs past the end of its header", position);
         const std::uint16_t first = image_.Word(position);
         if (first == kNumericNameMark) {
             if (headerEnd_ - position < 4)
-                Fail(std::string("the numeric ") + what + " runs past the end of its header", position);
+                return Malformed(std::string("the numeric ") + what + " runs past the end of its header", position);
             const std::uint16_t number = image_.Word(position + 2);
             position += 4;
-            return number;
+            return ResourceName(number);
         }
         if (first == 0)
-            Fail(std::string("the ") + what + " is an empty name", position);
+            return Malformed(std::string("the ") + what + " is an empty name", position);
 
         std::u16string name;
         for (std::size_t at = position; headerEnd_ - at >= 2; at += 2) {
             const std::uint16_t unit = image_.Word(at);
             if (unit == 0) {
                 position = at + 2;
-                return name;
+                return ResourceName(std::move(name));
             }
             name.push_back(static_cast<char16_t>(unit));
         }
-        Fail(std::string("the ") + what + " runs to the end of its header with no terminating NUL", position);
+        return Malformed(std::string("the ") + what + " runs to the end of its header with no terminating NUL",
+                         position);
     }
 
     const ImageBytes& image_;
@@ -159,17 +167,18 @@ private:
 
 // The 32-bit format opens with an entry of no data whose type and name are
 // both the number 0; a 16-bit image or any other file does not.
-void CheckEmptyEntry(const ImageBytes& image)
+Result<void> CheckEmptyEntry(const ImageBytes& image)
 {
     if (image.Size() < kEmptyEntrySize)
-        throw ResourceFormatError("truncated: " + std::to_string(image.Size()) +
-                                      " bytes, shorter than the 32-byte empty entry that opens a resource image",
-                                  0);
+        return Malformed("truncated: " + std::to_string(image.Size()) +
+                             " bytes, shorter than the 32-byte empty entry that opens a resource image",
+                         0);
     const bool isEmptyEntry = image.Dword(0) == 0 && image.Dword(4) == kEmptyEntrySize &&
                               image.Word(8) == kNumericNameMark && image.Word(10) == 0 &&
                               image.Word(12) == kNumericNameMark && image.Word(14) == 0;
     if (!isEmptyEntry)
-        throw ResourceFormatError("not a 32-bit resource image: it does not open with the 32-byte empty entry", 0);
+        return Malformed("not a 32-bit resource image: it does not open with the 32-byte empty entry", 0);
+    return {};
 }
 
 std::optional<std::uint16_t> NumberOf(const ResourceName& name)
@@ -181,20 +190,21 @@ std::optional<std::uint16_t> NumberOf(const ResourceName& name)
 
 }  // namespace
 
-ResourceFormatError::ResourceFormatError(const std::string& problem, std::size_t offset)
-    : std::runtime_error("malformed resource image at offset " + Hex(offset) + ": " + problem), offset_(offset)
+Result<ResourceFile> ResourceFile::Read(std::span<const std::byte> image)
 {
-}
-
-ResourceFile::ResourceFile(std::span<const std::byte> image) : image_(image.begin(), image.end())
-{
-    const ImageBytes bytes(image_);
-    CheckEmptyEntry(bytes);
+    ResourceFile file(image);
+    const ImageBytes bytes(file.image_);
+    if (Result<void> opening = CheckEmptyEntry(bytes); !opening)
+        return opening.Error();
     for (std::size_t offset = kEmptyEntrySize; offset < bytes.Size();) {
         EntryParser parser(bytes, offset);
-        entries_.push_back(parser.Parse());
+        Result<ResourceEntry> entry = parser.Parse();
+        if (!entry)
+            return entry.Error();
+        file.entries_.push_back(*std::move(entry));
         offset = parser.Next();
     }
+    return file;
 }
 
 const ResourceEntry* ResourceFile::Find(std::uint16_t type, std::uint16_t id) const

@@ -5,28 +5,16 @@
 // The host device reads a program's resources from such an image.
 #pragma once
 
+#include "host/base/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace host {
-
-// The image is not a well-formed resource image. The message names what is
-// wrong and where.
-class ResourceFormatError : public std::runtime_error {
-public:
-    ResourceFormatError(const std::string& problem, std::size_t offset);
-
-    // Where in the image the fault was found, in bytes from its start.
-    std::size_t Offset() const { return offset_; }
-
-private:
-    std::size_t offset_;
-};
 
 // A resource's type or name: a 16-bit number, or a string.
 using ResourceName = std::variant<std::uint16_t, std::u16string>;
@@ -49,8 +37,10 @@ struct ResourceEntry {
 // it stays valid however long the caller's buffer lives.
 class ResourceFile {
 public:
-    // Throws ResourceFormatError unless every entry fits the image.
-    explicit ResourceFile(std::span<const std::byte> image);
+    // The image's entries, each checked to fit it. A malformed image fails
+    // with a message that names what is wrong and where: "malformed resource
+    // image at offset 0x24: ...", the offset in bytes from the image's start.
+    static Result<ResourceFile> Read(std::span<const std::byte> image);
 
     // The resources in image order, without the leading empty entry.
     const std::vector<ResourceEntry>& Entries() const { return entries_; }
@@ -68,6 +58,8 @@ public:
     std::span<const std::byte> Image() const { return image_; }
 
 private:
+    explicit ResourceFile(std::span<const std::byte> image) : image_(image.begin(), image.end()) {}
+
     std::vector<std::byte> image_;
     std::vector<ResourceEntry> entries_;
 };

@@ -20,17 +20,17 @@ namespace {
 // on alone if that cannot be used. False: the start is refused.
 bool OpenRegistry(const DeviceOptions& options)
 {
-    std::string problem;
     if (options.registryFolder) {
-        if (OpenCopiesRegistry(*options.registryFolder, &problem))
+        const Result<void> opened = OpenCopiesRegistry(*options.registryFolder);
+        if (opened)
             return true;
-        WriteToStandardError("pellworth: --device-registry: " + problem + "\n");
+        WriteToStandardError("pellworth: --device-registry: " + opened.Error().message + "\n");
         return false;
     }
     if (options.scriptPath || options.status)
         return true;
-    if (!OpenCopiesRegistry(InstanceRegistry::DefaultFolder(), &problem))
-        WriteToStandardError("pellworth: device: other copies cannot be seen: " + problem + "\n");
+    if (const Result<void> opened = OpenCopiesRegistry(InstanceRegistry::DefaultFolder()); !opened)
+        WriteToStandardError("pellworth: device: other copies cannot be seen: " + opened.Error().message + "\n");
     return true;
 }
 

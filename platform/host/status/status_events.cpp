@@ -5,33 +5,40 @@
 #include "host/power/power_source.h"
 #include "host/text/text_codec.h"
 
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
-// Only a pipe's or a socket's reader can go away, and only theirs shows in
-// poll; a file or a terminal stays writable and would wake the wait at once.
-bool OutputCanClose(int fd)
-{
-    struct stat status {};
-    return fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-}
+// A datagram socket's peer is looked for this often.
+constexpr std::chrono::microseconds kDatagramLook = std::chrono::seconds(1);
 
-bool ReaderGone(int fd)
+// The device's own last reading, as the line says it where the report cannot.
+DeviceReading ReadingOfTheDevice()
 {
-    pollfd output{fd, 0, 0};
-    return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
+    DeviceReading device;
+    const std::optional<PowerReading>& reading = CachedPowerReading();
+    if (!reading)
+        return device;
+    device.taken = true;
+    device.line = reading->acLineStatus == AC_LINE_ONLINE    ? DeviceReading::Line::Charger
+                  : reading->acLineStatus == AC_LINE_OFFLINE ? DeviceReading::Line::Battery
+                                                             : DeviceReading::Line::Unknown;
+    if (reading->batteryLifePercent <= 100)
+        device.level = reading->batteryLifePercent;
+    device.noBattery = reading->batteryFlag == BATTERY_FLAG_NO_BATTERY;
+    return device;
 }
 
 }  // namespace
 
-StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd)
+StatusEvents::StatusEvents(KernelWait& kernel, const MonotonicClock& clock, StatusFormat format, int outputFd,
+                           int inputFd, std::function<void()> click)
     : kernel_(kernel), clock_(clock), format_(format), outputFd_(outputFd), output_(outputFd),
-      watchOutput_(OutputCanClose(outputFd))
+      outputKind_(KindOf(outputFd)),
+      watchOutput_(outputKind_ == OutputKind::Pipe || outputKind_ == OutputKind::StreamSocket),
+      datagramPeer_(outputFd), click_(std::move(click)), clicks_(inputFd, outputFd, outputKind_)
 {
 }
 
@@ -49,16 +56,33 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     if (wasOpen && !outputOpen_)
         return;  // the close just asked for is the program's to handle now, not at the next minute
 
-    // Only the reader's going wakes the wait: a socket's peer may also write
-    // to it (a click) or shut down its own writing (as a terminal
-    // multiplexer does for its status jobs) and still be reading.
-    const int watched = outputFd_;
-    const size_t count = watchOutput_ ? 1 : 0;
-    for (int fd : console::Wait(kernel_, console::RealTimeUntil(clock_, deadlineMs),
-                                std::span<const int>(&watched, count), console::Watch::HangUp)) {
-        if (fd == outputFd_ && ReaderGone(outputFd_))
-            OutputGone();
+    std::optional<std::chrono::microseconds> timeout = console::RealTimeUntil(clock_, deadlineMs);
+    const bool lookForPeer = outputOpen_ && outputKind_ == OutputKind::DatagramSocket;
+    if (lookForPeer && (!timeout || *timeout > kDatagramLook))
+        timeout = kDatagramLook;
+
+    if (clicks_.Active()) {
+        const int watched = clicks_.Fd();
+        if (!console::Wait(kernel_, timeout, std::span<const int>(&watched, 1), console::Watch::Readable).empty()) {
+            const ClickWatch::Seen seen = clicks_.Take();
+            for (int i = 0; i < seen.clicks; i++)
+                click_();
+            if (seen.readerGone)
+                OutputGone();
+        }
+    } else {
+        // Only the reader's going wakes the wait: a socket's peer may also
+        // write to it or shut down its own writing (as a terminal multiplexer
+        // does for its status jobs) and still be reading.
+        const int watched = outputFd_;
+        const size_t count = watchOutput_ && outputOpen_ ? 1 : 0;
+        for (int fd : console::Wait(kernel_, timeout, std::span<const int>(&watched, count), console::Watch::HangUp)) {
+            if (fd == outputFd_ && ReaderGone(outputFd_))
+                OutputGone();
+        }
     }
+    if (lookForPeer && outputOpen_ && datagramPeer_.Gone())
+        OutputGone();
 }
 
 void StatusEvents::WriteLineIfChanged()
@@ -66,18 +90,22 @@ void StatusEvents::WriteLineIfChanged()
     if (!outputOpen_)
         return;
     console::ReadReportView(viewText_);
-    if (lineWritten_ && viewText_ == shownText_)
+    FormatStatusLine(format_, viewText_, line_, ReadingOfTheDevice());
+    // A new report is a line, even where its text is the last one's; so is
+    // a new reading where the line says it (at 100%, say).
+    if (lineWritten_ && viewText_ == shownText_ && line_ == shownLine_)
         return;
     shownText_ = viewText_;
+    shownLine_ = line_;
     lineWritten_ = true;
-
-    // The device's own last reading says whether "cannot tell" means that
-    // the machine has no battery.
-    const std::optional<PowerReading>& reading = CachedPowerReading();
-    const bool noBattery = reading && reading->batteryFlag == BATTERY_FLAG_NO_BATTERY;
-    FormatStatusLine(format_, viewText_, line_, noBattery ? CannotTell::NoBattery : CannotTell::Unknown);
-    if (!output_.Write(line_))
-        OutputGone();
+    if (output_.Write(line_))
+        return;
+    if (!output_.Stopped()) {
+        const int error = output_.Failure().value_or(0);
+        if (!ReaderWentAway(error))
+            outputFailure_ = error;
+    }
+    OutputGone();
 }
 
 void StatusEvents::OutputGone()

@@ -54,62 +54,130 @@ ReportFigures ReadReportFigures(std::u16string_view viewText)
     return figures;
 }
 
-std::string_view StatusClass(const ReportFigures& figures)
+std::string_view StatusClass(const ReportFigures& figures, const DeviceReading& device)
 {
+    if (device.taken && device.level == 100)
+        return "full";
     if (!figures.level || *figures.level > 100)
         return "unknown";
     switch (figures.power) {
     case ReportFigures::Power::Charging:
         return "charging";
     case ReportFigures::Power::Battery:
-        return "battery";
+        if (*figures.level <= kCriticalLevel)
+            return "critical";
+        return *figures.level <= kWarningLevel ? "warning" : "battery";
     case ReportFigures::Power::Unknown:
         break;
     }
     return "unknown";
 }
 
-void FormatStatusLine(StatusFormat format, std::u16string_view viewText, std::string& out, CannotTell why)
+namespace {
+
+// What the line says where it cannot show a report's time left.
+enum class Shown { Report, Full, CannotTell };
+
+std::string_view LineWords(DeviceReading::Line line)
+{
+    switch (line) {
+    case DeviceReading::Line::Charger:
+        return ", on the charger";
+    case DeviceReading::Line::Battery:
+        return ", on battery";
+    case DeviceReading::Line::Unknown:
+        break;
+    }
+    return "";
+}
+
+// The tooltip where the report's figures are not what the device reads;
+// plain ASCII, nothing to escape.
+void AppendDeviceTooltip(std::string& out, Shown shown, const DeviceReading& device)
+{
+    out += '"';
+    if (shown == Shown::Full)
+        out += "battery full: the device reads 100%";
+    else if (device.noBattery)
+        out += "no battery: the device finds none in this machine";
+    else
+        out += "the device cannot tell the battery's level";
+    out += LineWords(device.line);
+    out += '"';
+}
+
+void AppendNumber(std::string& out, int value)
+{
+    char digits[8];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+void FormatStatusLine(StatusFormat format, std::u16string_view viewText, std::string& out, const DeviceReading& device)
 {
     out.clear();
     const ReportFigures figures = ReadReportFigures(viewText);
-    const bool cannotTell = figures.level && *figures.level > 100;
-    const bool marked = !cannotTell && figures.power == ReportFigures::Power::Charging && !figures.timeLeft.empty();
-    const std::string_view cannotTellText = why == CannotTell::NoBattery ? kNoBatteryText : kCannotTellText;
-    if (format == StatusFormat::Plain) {
-        if (cannotTell) {
-            out += cannotTellText;
-        } else {
-            if (marked)
-                out += kChargingMarkUtf8;
-            AppendUtf16AsUtf8(out, figures.timeLeft);
+    const Shown shown = device.taken && device.level == 100                ? Shown::Full
+                        : figures.level && *figures.level > 100            ? Shown::CannotTell
+                                                                           : Shown::Report;
+    const bool marked =
+        shown == Shown::Report && figures.power == ReportFigures::Power::Charging && !figures.timeLeft.empty();
+    const std::string_view cls = StatusClass(figures, device);
+    // The text as UTF-8, quoted for JSON or not.
+    auto appendText = [&](bool quoted) {
+        if (shown != Shown::Report) {
+            const std::string_view words = shown == Shown::Full ? kFullText
+                                           : device.noBattery   ? kNoBatteryText
+                                                                : kCannotTellText;
+            if (quoted)
+                out += '"';
+            out += words;  // plain ASCII: nothing to escape
+            if (quoted)
+                out += '"';
+            return;
         }
+        const size_t textStart = out.size();
+        if (quoted)
+            AppendJsonString(out, figures.timeLeft);
+        else
+            AppendUtf16AsUtf8(out, figures.timeLeft);
+        if (marked)
+            out.insert(textStart + (quoted ? 1 : 0), kChargingMarkUtf8);
+    };
+
+    switch (format) {
+    case StatusFormat::Plain:
+        appendText(false);
         out += '\n';
         return;
+    case StatusFormat::I3blocks:
+        out += "{\"full_text\":";
+        appendText(true);
+        if (cls == "critical")
+            out += ",\"urgent\":\"true\"";
+        out += "}\n";
+        return;
+    case StatusFormat::Json:
+        break;
     }
     out += "{\"text\":";
-    const size_t textStart = out.size();
-    if (cannotTell) {
-        out += '"';
-        out += cannotTellText;  // plain ASCII: nothing to escape
-        out += '"';
-    } else {
-        AppendJsonString(out, figures.timeLeft);
-    }
-    if (marked)
-        out.insert(textStart + 1, kChargingMarkUtf8);
+    appendText(true);
     out += ",\"tooltip\":";
-    AppendJsonString(out, viewText);
+    if (shown == Shown::Report)
+        AppendJsonString(out, viewText);
+    else
+        AppendDeviceTooltip(out, shown, device);
     out += ",\"class\":\"";
-    out += StatusClass(figures);
+    out += cls;
     out += "\",\"percentage\":";
-    if (figures.level && !cannotTell) {
-        char digits[8];
-        const auto written = std::to_chars(digits, digits + sizeof digits, *figures.level);
-        out.append(digits, written.ptr);
-    } else {
+    if (shown == Shown::Full)
+        AppendNumber(out, 100);
+    else if (figures.level && shown == Shown::Report)
+        AppendNumber(out, *figures.level);
+    else
         out += "null";
-    }
     out += "}\n";
 }
 

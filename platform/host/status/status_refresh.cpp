@@ -5,6 +5,7 @@
 #include "host/instances/status_runs.h"
 #include "host/run/run_status.h"
 
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -33,7 +34,9 @@ int RunRefresh(const DeviceOptions& options)
                              (options.allUsers ? "of any user was found in " + std::string(kUsersRuntimeRoot)
                                                : "of this user was found in " + folder.string()) +
                              "; nothing was refreshed\n");
-        return kNothingRefreshedStatus;
+        // A rule run on every charger event (udev) finds none whenever no
+        // bar runs: that is no failure of the rule.
+        return options.allUsers ? 0 : kNothingRefreshedStatus;
     }
     const size_t count = outcome.reached.size();
     // Appended piece by piece: GCC 12 at -O3 with _FORTIFY_SOURCE takes a
@@ -45,8 +48,15 @@ int RunRefresh(const DeviceOptions& options)
         line += ' ';
         line += std::to_string(pid);
     }
-    StandardOutput().Write(line + ")\n");
-    return 0;
+    line += ")\n";
+    FileOutput& output = StandardOutput();
+    if (output.Write(line) || output.Stopped())
+        return 0;
+    // The runs were asked, but whoever started this cannot be told so.
+    const std::optional<int> error = output.Failure();
+    WriteToStandardError(std::string("pellworth: standard output cannot be written (") +
+                         (error && *error ? std::strerror(*error) : "no reason given") + ")\n");
+    return kOutputErrorStatus;
 }
 
 }  // namespace host

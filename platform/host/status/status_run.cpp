@@ -1,6 +1,7 @@
 #include "host/status/status_run.h"
 
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/instances/instance_registry.h"
 #include "host/instances/status_runs.h"
 #include "host/run/run_set_up.h"
@@ -8,6 +9,7 @@
 #include "host/run/run_status.h"
 #include "host/status/status_events.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace host {
@@ -28,9 +30,18 @@ int RunStatusBar(const Program& program, const DeviceOptions& options)
     StatusRunRecord record(InstanceRegistry::DefaultFolder());
     if (!record.Problem().empty())
         WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
+    // A click the bar writes is the Refresh key, as SIGUSR1 is.
     StatusEvents events(run.Kernel(), realTime.clock, options.statusFormat.value_or(StatusFormat::Json),
-                        STDOUT_FILENO);
-    return RunSetUp::EndOfStart(RunProgram(program, events));
+                        STDOUT_FILENO, STDIN_FILENO, [] { console::PressSoftKey(0); });
+    const int exitCode = RunProgram(program, events);
+    // A reader that went away is the normal end of a status run; a write
+    // that failed otherwise is not, so that a supervisor sees it.
+    if (const std::optional<int> error = events.OutputFailure()) {
+        WriteToStandardError(std::string("pellworth: device: standard output cannot be written (") +
+                             (*error ? std::strerror(*error) : "no reason given") + "); the run was ended\n");
+        return kOutputErrorStatus;
+    }
+    return RunSetUp::EndOfStart(exitCode);
 }
 
 }  // namespace host

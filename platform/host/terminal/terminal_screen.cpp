@@ -2,6 +2,7 @@
 #include "host/terminal/terminal_screen.h"
 
 #include "host/terminal/terminal_screen_shared.h"
+#include "host/text/shown_text.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -109,7 +110,7 @@ Result<void> TerminalScreen::TakeOver()
     if (!screen) {
         std::fclose(out);
         giveUp();
-        return Fail(std::string("this terminal cannot be drawn on (TERM=") + term + ")");
+        return Fail("this terminal cannot be drawn on (TERM=" + ShownText(term) + ")");
     }
     screen_.reset(new Screen{screen, out});
     set_term(screen);
@@ -117,7 +118,7 @@ Result<void> TerminalScreen::TakeOver()
     const char* moveCursor = tigetstr("cup");
     if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
         giveUp();
-        return Fail(std::string("this terminal cannot move its cursor (TERM=") + term +
+        return Fail("this terminal cannot move its cursor (TERM=" + ShownText(term) +
                     "), so the phone's screen cannot be drawn on it");
     }
     decoder_ = KeyDecoder(unicode_);

@@ -72,19 +72,16 @@ void PublishTopLevel(HWND handle, const Window* window)
 
 }  // namespace
 
-bool OpenCopiesRegistry(const std::filesystem::path& folder, std::string* problem)
+Result<void> OpenCopiesRegistry(const std::filesystem::path& folder)
 {
     auto registry = std::make_unique<InstanceRegistry>(folder);
-    if (!registry->Usable()) {
-        if (problem)
-            *problem = registry->Problem();
-        return false;
-    }
+    if (!registry->Usable())
+        return Fail(registry->Problem());
     g_registry = std::move(registry);
     SetTopLevelObserver(PublishTopLevel);
     for (HWND handle : Windows().TopLevelWindows())
         PublishTopLevel(handle, Windows().Find(handle));
-    return true;
+    return {};
 }
 
 void CloseCopiesRegistry()

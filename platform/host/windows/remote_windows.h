@@ -2,6 +2,7 @@
 // the registry of copies in the per-user runtime folder.
 #pragma once
 
+#include "host/base/result.h"
 #include "device.h"
 #include "host/instances/instance_registry.h"
 #include "host/windows/remote_activations.h"
@@ -16,10 +17,10 @@
 namespace host {
 
 // Publishes this process's top-level windows from now on, so that other
-// copies can find them and bring them to the front. Returns false (and the
-// device runs without, as a lone copy) when the folder cannot be made safe;
-// `problem` then says why.
-bool OpenCopiesRegistry(const std::filesystem::path& folder, std::string* problem = nullptr);
+// copies can find them and bring them to the front. Fails (and the device
+// runs without, as a lone copy) when the folder cannot be made safe; the
+// failure says why.
+Result<void> OpenCopiesRegistry(const std::filesystem::path& folder);
 void CloseCopiesRegistry();
 
 // A handle standing for the other copy's window, or null. The handle is not

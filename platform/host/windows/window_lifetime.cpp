@@ -23,10 +23,19 @@ namespace {
 
 constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 
-RECT WorkArea()
+// Where a top-level window that leaves its place and size to the system
+// goes: the screen below the title line, down to its bottom edge. The
+// soft-key bar "is positioned at the bottom of the specified window. An
+// application must resize its main window to accommodate the size of the
+// menu bar" (SHCreateMenuBar, CE 5.0: learn.microsoft.com/en-us/
+// previous-versions/windows/embedded/aa453678(v=msdn.10); CE 6.0: ee505733;
+// Windows Mobile 6.5: previous-versions/aa931828): the bar lies over the
+// window's bottom row, and the window keeps that row unless the program
+// resizes it.
+RECT DefaultArea()
 {
     const host::ScreenGeometry& screen = host::Phone().screen;
-    return RECT{0, screen.titleRows, screen.columns, screen.rows - screen.softKeyRows};
+    return RECT{0, screen.titleRows, screen.columns, screen.rows};
 }
 
 // Sends WM_DESTROY parent first, then to the children, while all still exist.
@@ -45,7 +54,19 @@ void SendDestroy(HWND handle)
         SendDestroy(child);
 }
 
-// Sends WM_NCDESTROY children first, then forgets each window.
+// The phone's window manager "does not send applications messages dealing
+// with the nonclient area of the window" (CE 3.0's window-manager overview:
+// library.thedatadungeon.com/msdn-2000-04/wceui/htm/gwesover_2.content.htm),
+// so a program's window procedure gets neither WM_NCCREATE nor WM_NCDESTROY.
+// The device's own classes (registered with no instance) are the system's
+// code, and take them as their records' first and last moments.
+bool GetsNonClientMessages(const Window& window)
+{
+    return window.windowClass && window.windowClass->instance == nullptr;
+}
+
+// Forgets each window children first, sending WM_NCDESTROY to those that
+// take it.
 void SendNcDestroyAndRemove(HWND handle)
 {
     Window* window = Windows().Find(handle);
@@ -55,7 +76,9 @@ void SendNcDestroyAndRemove(HWND handle)
     for (HWND child : children)
         SendNcDestroyAndRemove(child);
     host::KillTimersOf(handle);
-    SendMessageW(handle, WM_NCDESTROY, 0, 0);
+    window = Windows().Find(handle);
+    if (window && GetsNonClientMessages(*window))
+        SendMessageW(handle, WM_NCDESTROY, 0, 0);
     Windows().Remove(handle);
 }
 
@@ -164,9 +187,7 @@ HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindow
         window->rect = RECT{x, y, x + std::max(cx, 0), y + std::max(cy, 0)};
     } else {
         window->owner = hWndParent ? windows.TopLevelOf(hWndParent) : nullptr;
-        // The device's default place and size for a top-level window is the
-        // work area: the screen less the title line and the soft-key row.
-        RECT area = WorkArea();
+        RECT area = DefaultArea();
         bool defaultPlace = X == CW_USEDEFAULT, defaultSize = nWidth == CW_USEDEFAULT;
         LONG x = defaultPlace ? area.left : X, y = defaultPlace ? area.top : Y;
         LONG cx = defaultSize ? area.right - x : nWidth, cy = defaultSize ? area.bottom - y : nHeight;
@@ -201,14 +222,18 @@ HWND ServeCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindow
             return NULL;
         }
     }
-    if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+    if (!GetsNonClientMessages(added)) {
+        // What the default WM_NCCREATE would do: the title becomes the text.
+        if (lpWindowName && !IS_INTRESOURCE(lpWindowName))
+            added.text = lpWindowName;
+    } else if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         SendNcDestroyAndRemove(handle);
         if (published)
             host::NotifyTopLevelChanged(handle);
         return NULL;
     }
-    // Only -1 from WM_CREATE refuses the window; it then gets WM_NCDESTROY
-    // but no WM_DESTROY, as on Win32.
+    // Only -1 from WM_CREATE refuses the window; it then gets no WM_DESTROY,
+    // as on Win32.
     if (SendMessageW(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         SendNcDestroyAndRemove(handle);
         if (published)

@@ -57,13 +57,8 @@ Window* WindowManager::Find(HWND handle)
 
 const Window* WindowManager::Find(HWND handle) const
 {
-    if (lastFound_ && lastFound_->handle == handle)
-        return lastFound_;
     auto it = windows_.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == windows_.end())
-        return nullptr;
-    lastFound_ = it->second.get();
-    return lastFound_;
+    return it == windows_.end() ? nullptr : it->second.get();
 }
 
 RECT WindowManager::ScreenRect(const Window& window) const
@@ -99,8 +94,6 @@ void WindowManager::Remove(HWND handle)
         active = nullptr;
     if (focus == handle)
         focus = nullptr;
-    if (lastFound_ == window)
-        lastFound_ = nullptr;
     windows_.erase(reinterpret_cast<uintptr_t>(handle));
 }
 

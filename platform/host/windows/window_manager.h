@@ -81,9 +81,6 @@ public:
 
 private:
     std::map<uintptr_t, std::unique_ptr<Window>> windows_;
-    // The window found last: a program's calls come in runs on one window
-    // (each piece of a report is several), so most finds need no search.
-    mutable Window* lastFound_ = nullptr;
     std::vector<std::unique_ptr<WindowClass>> classes_;
     uintptr_t nextHandle_ = 0x10010;
     ATOM nextAtom_ = 0xC000;

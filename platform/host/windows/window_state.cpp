@@ -325,9 +325,12 @@ LRESULT ServeDefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hWnd);
         return 0;
     case WM_ACTIVATE:
-        // Activation gives the window the focus, unless the focus is already
-        // inside it (a child the window's own handler chose).
-        if (LOWORD(wParam) != WA_INACTIVE && !Windows().IsDescendant(Windows().focus, hWnd))
+        // "If the window is being activated and is not minimized, the
+        // DefWindowProc function sets the keyboard focus to the window", even
+        // from a child that the window's own handler chose (WM_ACTIVATE,
+        // CE 5.0: learn.microsoft.com/en-us/previous-versions/windows/embedded/
+        // ms914105(v=msdn.10); the same words on CE 3.0, 6.0 and the desktop).
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0)
             SetFocus(hWnd);
         return 0;
     default:

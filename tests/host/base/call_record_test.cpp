@@ -25,7 +25,7 @@ TEST(CallRecordTest, KeepsTheNewestCallsInOrderAndOnlyThoseTheProgramMade)
         int made;
         size_t kept;
         uint64_t dropped;
-    } cases[] = {{0, 0, 0}, {3, 3, 0}, {512, 512, 0}, {700, 512, 188}, {2000, 512, 1488}};  // the last past the end of the text store
+    } cases[] = {{0, 0, 0}, {3, 3, 0}, {512, 512, 0}, {700, 512, 188}, {2000, 512, 1488}};  // the last many turns of the ring
     for (const Case& c : cases) {
         calls.Start();
         for (int i = 0; i < c.made; ++i)

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         host::ResetDevice();
-        instance_ = host::LoadModule(host::ProgramImage());
+        instance_ = *host::LoadModule(host::ProgramImage());
         WNDCLASSW wc{};
         wc.lpfnWndProc = PlainProc;
         wc.hInstance = instance_;

@@ -13,11 +13,10 @@
 namespace {
 
 using host::DeviceOptions;
-using host::OptionsError;
 using Power = DeviceOptions::Power;
 
 // Runs the parser on the arguments that follow the program's name.
-std::variant<DeviceOptions, OptionsError> ParseArguments(const std::vector<std::string>& arguments)
+host::Result<DeviceOptions> ParseArguments(const std::vector<std::string>& arguments)
 {
     std::vector<const char*> argv{"pellworth"};
     for (const auto& argument : arguments)
@@ -76,10 +75,12 @@ TEST(DeviceOptionsTest, NoArgumentsGiveTheDefaults)
     EXPECT_EQ(defaults.sysfsRoot, "/sys/class/power_supply");
     EXPECT_FALSE(defaults.help);
 
-    EXPECT_EQ(ParseArguments({}), (std::variant<DeviceOptions, OptionsError>{defaults}));
-    EXPECT_EQ(host::ParseDeviceOptions(0, nullptr), (std::variant<DeviceOptions, OptionsError>{defaults}));
     const char* const onlyName[] = {"pellworth", nullptr};
-    EXPECT_EQ(host::ParseDeviceOptions(1, onlyName), (std::variant<DeviceOptions, OptionsError>{defaults}));
+    for (const host::Result<DeviceOptions>& parsed :
+         {ParseArguments({}), host::ParseDeviceOptions(0, nullptr), host::ParseDeviceOptions(1, onlyName)}) {
+        ASSERT_TRUE(parsed.Ok()) << parsed.Error().message;
+        EXPECT_EQ(*parsed, defaults);
+    }
 }
 
 TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
@@ -113,6 +114,8 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
         {{"--device-status", "--device-status-format", "plain"},
          OptionsBuilder{}.Status(host::StatusFormat::Plain).options},
         {{"--device-status-format=json", "--device-status"}, OptionsBuilder{}.Status(host::StatusFormat::Json).options},
+        {{"--device-status", "--device-status-format=i3blocks"},
+         OptionsBuilder{}.Status(host::StatusFormat::I3blocks).options},
         {{"--device-registry", "/tmp/copies"}, OptionsBuilder{}.Registry("/tmp/copies").options},
         {{"--device-registry=a", "--device-registry=b"}, OptionsBuilder{}.Registry("b").options},
         {{"--device-script=s", "--device-power=simulated", "--device-speed=5", "--device-sysfs=/ps", "--help"},
@@ -120,11 +123,11 @@ TEST(DeviceOptionsTest, GoodArgumentsSetTheOptions)
     };
     for (const auto& c : cases) {
         const auto result = ParseArguments(c.arguments);
-        if (const auto* error = std::get_if<OptionsError>(&result)) {
-            ADD_FAILURE() << Describe(c.arguments) << "\nfailed: " << error->message;
+        if (!result) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nfailed: " << result.Error().message;
             continue;
         }
-        const auto& options = std::get<DeviceOptions>(result);
+        const auto& options = *result;
         EXPECT_EQ(options, c.expected) << Describe(c.arguments) << "\ngot:      " << Describe(options)
                                        << "\nexpected: " << Describe(c.expected);
     }
@@ -148,7 +151,7 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
         {{"--device-script=a", "--device-script", "a"}, "--device-script is given twice; a run plays one script"},
         {{"--device-registry"}, "--device-registry needs a directory"},
         {{"--device-status=plain"}, "--device-status takes no value (its format is --device-status-format)"},
-        {{"--device-status", "--device-status-format", "xml"}, "--device-status-format needs json or plain"},
+        {{"--device-status", "--device-status-format", "xml"}, "--device-status-format needs json, plain or i3blocks"},
         {{"--device-status-format", "plain"}, "--device-status-format needs --device-status"},
         {{"--device-status", "--device-script", "-"}, "--device-status and --device-script cannot be used together"},
         {{"--device-registry="}, "--device-registry needs a directory"},
@@ -186,15 +189,21 @@ TEST(DeviceOptionsTest, BadArgumentsNameTheProblem)
          "unexpected argument run.script (did you mean --device-script run.script?)"},
         {{"--device-status", "plain"}, "unexpected argument plain (did you mean --device-script plain?)"},
         {{"--help", "bad\xC3"}, "argument 2 is not an option (did you mean --device-script FILE?)"},
+        // What the user typed is echoed, but never a byte that would act on
+        // the terminal: escapes shown, or the argument named by its place.
+        {{"--fr\x1b]2;owned\x07"}, "unknown option \"--fr\\x1b]2;owned\\x07\""},
+        {{"--x\xc2\x9b" "31m=1"}, "unknown option \"--x\\xc2\\x9b31m\""},
+        {{"run\x7f.script"}, "argument 1 is not an option (did you mean --device-script FILE?)"},
+        {{"\xc2\x9b" "2J"}, "argument 1 is not an option (did you mean --device-script FILE?)"},
         {{""}, "argument 1 is not an option (did you mean --device-script FILE?)"},
     };
     for (const auto& c : cases) {
         const auto result = ParseArguments(c.arguments);
-        if (const auto* options = std::get_if<DeviceOptions>(&result)) {
-            ADD_FAILURE() << Describe(c.arguments) << "\nparsed as " << Describe(*options);
+        if (result) {
+            ADD_FAILURE() << Describe(c.arguments) << "\nparsed as " << Describe(*result);
             continue;
         }
-        EXPECT_EQ(std::get<OptionsError>(result).message, c.message) << Describe(c.arguments);
+        EXPECT_EQ(result.Error().message, c.message) << Describe(c.arguments);
     }
 }
 
@@ -203,7 +212,7 @@ TEST(DeviceOptionsTest, HelpNamesEveryOptionAndEvent)
     const std::string help = host::DeviceOptionsHelp();
     for (const char* word : {"usage:", "--device-script FILE", "--device-power real|simulated", "--device-speed N",
                              "--device-sysfs DIR", "/sys/class/power_supply", "--device-registry DIR",
-                             "-h, --help", "--version", "--device-status", "--device-status-format json|plain", "power AC LEVEL",
+                             "-h, --help", "--version", "--device-status", "--device-status-format json|plain|i3blocks", "power AC LEVEL",
                              "fail softkeys", "fail view", "fail class", "fail window", "wait N", "press left", "press right", "type TEXT",
                              "key NAME", "sleep SECONDS", "show", "close"})
         EXPECT_NE(help.find(word), std::string::npos) << "the help text lacks " << word;

@@ -55,6 +55,7 @@ public:
     SupplyTree& operator=(const SupplyTree&) = delete;
 
     fs::path Root() const { return base_ / "class" / "power_supply"; }
+    fs::path Base() const { return base_; }
 
     // Each value is written as the kernel writes it, with a newline; in the
     // uevent forms, as a POWER_SUPPLY_ line of the supply's uevent file
@@ -125,6 +126,17 @@ private:
     fs::path base_;
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> uevents_;
 };
+
+// A supply's folder at `folder`, outside any tree's bookkeeping, with its
+// attributes both as files and in a uevent file, so that it reads the same
+// in every form.
+void WriteSupply(const fs::path& folder, const std::string& type, const std::string& online)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / "type") << type << "\n";
+    std::ofstream(folder / "online") << online << "\n";
+    std::ofstream(folder / "uevent") << "POWER_SUPPLY_TYPE=" << type << "\nPOWER_SUPPLY_ONLINE=" << online << "\n";
+}
 
 const char* NameOf(Form form)
 {
@@ -427,6 +439,34 @@ TEST(SysfsSourceTest, EachReadingFollowsWhatChangedInTheFolder)
              fs::rename(t.Root(), t.Root().parent_path() / "moved");
              fs::create_directory_symlink(other, t.Root());
          }},
+        // A folder made to stand in for sysfs may have its supplies' files
+        // replaced under the same names: a link removed and made again
+        // (where ext4 gives the new link the old one's inode), the folder a
+        // link leads to moved aside, a uevent file written anew, a file
+        // turned into a link. A held uevent file is then no longer the one
+        // the path leads to.
+        {"a supply's link removed and made again, to another folder", [](SupplyTree& t) {
+             const fs::path other = t.Base() / "devices" / "other";
+             WriteSupply(other, "Mains", "1");
+             fs::remove(t.Root() / "ADP");
+             fs::create_directory_symlink(other, t.Root() / "ADP");
+         }},
+        {"the folder a supply's link leads to moved aside and another made in its place", [](SupplyTree& t) {
+             const fs::path target = fs::read_symlink(t.Root() / "ADP");
+             fs::rename(target, target.parent_path() / "moved");
+             WriteSupply(target, "Mains", "1");
+         }},
+        {"a supply's uevent file moved aside and written anew", [](SupplyTree& t) {
+             if (fs::exists(t.Root() / "AC" / "uevent"))
+                 fs::rename(t.Root() / "AC" / "uevent", t.Root() / "AC" / "uevent.old");
+             t.Add("AC", kMainsOnline);
+         }},
+        {"a stray file made a supply's link under its name", [](SupplyTree& t) {
+             const fs::path other = t.Base() / "devices" / "other";
+             WriteSupply(other, "Mains", "1");
+             fs::remove(t.Root() / "README");
+             fs::create_directory_symlink(other, t.Root() / "README");
+         }},
         {"more entries than are held", [](SupplyTree& t) {
              for (std::size_t i = 0; i < host::SysfsPowerSource::kMaxHeld; i++)
                  t.Add("AC" + std::to_string(i), kMainsOffline);
@@ -435,7 +475,8 @@ TEST(SysfsSourceTest, EachReadingFollowsWhatChangedInTheFolder)
     for (Form form : {Form::Files, Form::Uevent}) {
         for (const auto& c : cases) {
             SupplyTree tree(form);
-            tree.Add("AC", kMainsOffline).Add("BAT0", kBattery57);
+            tree.Add("AC", kMainsOffline).Add("BAT0", kBattery57).AddLinked("ADP", kMainsOffline);
+            std::ofstream(tree.Root() / "README") << "type\n";
             host::SysfsPowerSource source(tree.Root());
             EXPECT_EQ(source.Read(), Expect(AC_LINE_OFFLINE, 57, 0)) << c.name;
             c.change(tree);

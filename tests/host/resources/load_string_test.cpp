@@ -29,7 +29,7 @@ LPCWSTR DevicePointer(HINSTANCE instance, UINT id, int size = 0)
     return (LPCWSTR)(INT_PTR)LoadStringW(instance, id, NULL, size);
 }
 
-HINSTANCE ProgramModule() { return host::LoadModule(host::ProgramImage()); }
+HINSTANCE ProgramModule() { return *host::LoadModule(host::ProgramImage()); }
 
 const std::u16string kErrorText = u"The soft keys or the report view could not be created, so Pellworth will close.";
 
@@ -164,7 +164,7 @@ constexpr std::uint16_t kString = 6;
 // terminator in the script fails here as it would on the phone.
 TEST(LoadStringTest, AStringStoredWithoutItsNulReadsOnAsOnTheDevice)
 {
-    const HINSTANCE instance = host::LoadModule(test::ImageBuilder()
+    const HINSTANCE instance = *host::LoadModule(test::ImageBuilder()
                                                     .Add(kString, std::uint16_t{7}, 0x0409,
                                                          test::StringBlock({u"", u"NoTerminator", u"Next", std::u16string(u"Last\0", 5)}))
                                                     .Build());
@@ -188,7 +188,7 @@ TEST(LoadStringTest, AStringStoredWithoutItsNulReadsOnAsOnTheDevice)
 
 TEST(LoadStringTest, TakesTheEnglishUnitedStatesBlock)
 {
-    const HINSTANCE instance = host::LoadModule(test::ImageBuilder()
+    const HINSTANCE instance = *host::LoadModule(test::ImageBuilder()
                                                     .Add(kString, std::uint16_t{1}, 0x0407, test::StringBlock({u"Neu"}))
                                                     .Add(kString, std::uint16_t{1}, 0x0409, test::StringBlock({u"New"}))
                                                     .Add(kString, std::uint16_t{2}, 0x0407, test::StringBlock({u"Ende"}))
@@ -214,7 +214,7 @@ TEST(LoadStringTest, DamagedBlockKeepsTheEntriesBeforeTheDamage)
     test::Bytes truncated = test::StringBlock({u"Yes", u"No"});
     truncated.resize(2 + 6 + 1);  // the second entry's length word is cut in half
 
-    const HINSTANCE instance = host::LoadModule(test::ImageBuilder()
+    const HINSTANCE instance = *host::LoadModule(test::ImageBuilder()
                                                     .Add(kString, std::uint16_t{1}, 0x0409, overlong)
                                                     .Add(kString, std::uint16_t{2}, 0x0409, truncated)
                                                     .Build());

@@ -22,21 +22,21 @@ test::Bytes ImageWith(const char* text)
 
 TEST(ModuleTest, HandlesAreEvenDistinctAndStableForTheSameImage)
 {
-    const HINSTANCE program = host::LoadModule(host::ProgramImage());
-    const HINSTANCE other = host::LoadModule(ImageWith("other"));
+    const HINSTANCE program = *host::LoadModule(host::ProgramImage());
+    const HINSTANCE other = *host::LoadModule(ImageWith("other"));
     for (HINSTANCE handle : {program, other}) {
         EXPECT_NE(handle, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(handle) % 2, 0u) << handle;
     }
     EXPECT_NE(program, other);
-    EXPECT_EQ(host::LoadModule(host::ProgramImage()), program);
-    EXPECT_EQ(host::LoadModule(ImageWith("other")), other);  // same bytes, another buffer
+    EXPECT_EQ(*host::LoadModule(host::ProgramImage()), program);
+    EXPECT_EQ(*host::LoadModule(ImageWith("other")), other);  // same bytes, another buffer
 }
 
 TEST(ModuleTest, FindsEachModulesOwnResources)
 {
-    const HINSTANCE first = host::LoadModule(ImageWith("first"));
-    const HINSTANCE second = host::LoadModule(ImageWith("second!"));
+    const HINSTANCE first = *host::LoadModule(ImageWith("first"));
+    const HINSTANCE second = *host::LoadModule(ImageWith("second!"));
     ASSERT_NE(host::FindModule(first), nullptr);
     const auto data = host::FindResourceData(first, kRcData, 3);
     ASSERT_EQ(data.size(), 5u);
@@ -63,7 +63,7 @@ TEST(ModuleTest, UnknownHandlesFindNothing)
 TEST(ModuleTest, MalformedImageIsRefused)
 {
     const test::Bytes damaged(40, std::byte{0x5A});
-    EXPECT_THROW(host::LoadModule(damaged), host::ResourceFormatError);
+    EXPECT_FALSE(host::LoadModule(damaged).Ok());
 }
 
 }  // namespace

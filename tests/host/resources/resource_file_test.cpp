@@ -1,22 +1,23 @@
 // The .res reader: the program's own compiled image, the choice among
-// languages, and damaged images, each of which must end in a
-// ResourceFormatError that says what is wrong and where.
+// languages, and damaged images, each of which must end in a failure that
+// says what is wrong and where.
 #include "host/resources/program_image.h"
 #include "host/resources/resource_file.h"
 #include "support/resource_image_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace {
 
 using host::ResourceEntry;
 using host::ResourceFile;
-using host::ResourceFormatError;
 using test::Bytes;
 
 constexpr std::uint16_t kString = 6;
@@ -88,19 +89,32 @@ std::string Hex(std::size_t value)
     return text;
 }
 
-std::optional<ResourceFormatError> ErrorOf(const Bytes& image)
+ResourceFile Parsed(std::span<const std::byte> image)
 {
-    try {
-        ResourceFile parsed(image);
-    } catch (const ResourceFormatError& error) {
-        return error;
-    }
-    return std::nullopt;
+    host::Result<ResourceFile> read = ResourceFile::Read(image);
+    EXPECT_TRUE(read.Ok()) << read.Error().message;
+    return *std::move(read);
+}
+
+std::optional<std::string> ErrorOf(const Bytes& image)
+{
+    const host::Result<ResourceFile> read = ResourceFile::Read(image);
+    if (read)
+        return std::nullopt;
+    return read.Error().message;
+}
+
+// The offset a failure's message names ("at offset 0x24").
+std::size_t OffsetIn(const std::string& message)
+{
+    const std::string mark = "at offset 0x";
+    const std::size_t at = message.find(mark);
+    return at == std::string::npos ? SIZE_MAX : std::stoul(message.substr(at + mark.size()), nullptr, 16);
 }
 
 TEST(ResourceFileTest, ReadsTheProgramImage)
 {
-    const ResourceFile image(host::ProgramImage());
+    const ResourceFile image = Parsed(host::ProgramImage());
     ASSERT_EQ(image.Entries().size(), 2u);
 
     const ResourceEntry* strings = image.Find(kString, 40000 / 16 + 1);
@@ -127,7 +141,7 @@ TEST(ResourceFileTest, PrefersEnglishUnitedStatesElseTakesTheFirstLanguage)
                             .Add(kRcData, std::uint16_t{6}, 0x040C, Text("fr"))
                             .Add(kRcData, std::uint16_t{6}, 0x0407, Text("de"))
                             .Build();
-    const ResourceFile parsed(image);
+    const ResourceFile parsed = Parsed(image);
     EXPECT_EQ(parsed.FindData(kRcData, 5).size(), 2u);
     EXPECT_EQ(std::memcmp(parsed.FindData(kRcData, 5).data(), "us", 2), 0);
     EXPECT_EQ(std::memcmp(parsed.FindData(kRcData, 6).data(), "fr", 2), 0);
@@ -139,7 +153,7 @@ TEST(ResourceFileTest, ReadsStringNamesAndLooksUpNumbersOnly)
                             .Add(std::u16string(u"PNG"), std::u16string(u"LOGO"), 0x0409, Text("x"))
                             .Add(kRcData, std::u16string(u"A"), 0x0409, Text("yz"))
                             .Build();
-    const ResourceFile parsed(image);
+    const ResourceFile parsed = Parsed(image);
     ASSERT_EQ(parsed.Entries().size(), 2u);
     EXPECT_EQ(std::get<std::u16string>(parsed.Entries()[0].type), u"PNG");
     EXPECT_EQ(std::get<std::u16string>(parsed.Entries()[0].name), u"LOGO");
@@ -154,7 +168,7 @@ TEST(ResourceFileTest, KeepsItsOwnCopyOfTheImage)
     std::optional<ResourceFile> parsed;
     {
         const Bytes image = OneEntry();
-        parsed.emplace(image);
+        parsed.emplace(Parsed(image));
     }
     const auto data = parsed->FindData(kRcData, 7);
     ASSERT_EQ(data.size(), 4u);
@@ -163,10 +177,10 @@ TEST(ResourceFileTest, KeepsItsOwnCopyOfTheImage)
 
 TEST(ResourceFileTest, AcceptsAnImageWithoutResourcesOrWithoutTheLastPadding)
 {
-    EXPECT_TRUE(ResourceFile(test::EmptyEntry()).Entries().empty());
+    EXPECT_TRUE(Parsed(test::EmptyEntry()).Entries().empty());
     // Three bytes of data end the image one byte short of a DWORD boundary.
     const Bytes unpadded = Truncated(test::ImageBuilder().Add(kRcData, std::uint16_t{7}, 0x0409, Text("abc")).Build(), 67);
-    EXPECT_EQ(ResourceFile(unpadded).FindData(kRcData, 7).size(), 3u);
+    EXPECT_EQ(Parsed(unpadded).FindData(kRcData, 7).size(), 3u);
 }
 
 struct DamagedImage {
@@ -207,15 +221,15 @@ TEST(ResourceFileTest, RejectsDamagedImagesSayingWhatAndWhere)
          "truncated padding after the data", 66},
     };
     for (const DamagedImage& damaged : cases) {
-        const std::optional<ResourceFormatError> error = ErrorOf(damaged.image);
+        const std::optional<std::string> error = ErrorOf(damaged.image);
         if (!error) {
             ADD_FAILURE() << damaged.fault << ": parsed without an error";
             continue;
         }
-        const std::string what = error->what();
+        const std::string& what = *error;
         EXPECT_NE(what.find(damaged.message), std::string::npos)
             << damaged.fault << ": \"" << what << "\" does not say \"" << damaged.message << "\"";
-        EXPECT_EQ(error->Offset(), damaged.offset) << damaged.fault << ": " << what;
+        EXPECT_EQ(OffsetIn(what), damaged.offset) << damaged.fault << ": " << what;
         const std::string where = "at offset " + Hex(damaged.offset);
         EXPECT_NE(what.find(where), std::string::npos) << damaged.fault << ": \"" << what << "\" does not say " << where;
     }
@@ -228,13 +242,13 @@ TEST(ResourceFileTest, NeverReadsPastADamagedImage)
     const auto program = host::ProgramImage();
     const Bytes original(program.begin(), program.end());
     auto check = [](const Bytes& image, const std::string& how) {
-        try {
-            ResourceFile parsed(image);
-            for (const ResourceEntry& entry : parsed.Entries())
-                EXPECT_LE(entry.dataOffset + entry.dataSize, image.size()) << how;
-        } catch (const ResourceFormatError& error) {
-            EXPECT_LE(error.Offset(), image.size()) << how << ": " << error.what();
+        const host::Result<ResourceFile> parsed = ResourceFile::Read(image);
+        if (!parsed) {
+            EXPECT_LE(OffsetIn(parsed.Error().message), image.size()) << how << ": " << parsed.Error().message;
+            return;
         }
+        for (const ResourceEntry& entry : parsed->Entries())
+            EXPECT_LE(entry.dataOffset + entry.dataSize, image.size()) << how;
     };
     for (std::size_t size = 0; size < original.size(); ++size)
         check(Truncated(original, size), "cut to " + std::to_string(size) + " bytes");

@@ -29,6 +29,14 @@ run dumb TERM=dumb
 check "a terminal that cannot move its cursor ends the start with 2" dumb exits dumb 2
 check "and says so" dumb shows dumb "this terminal cannot move its cursor (TERM=dumb)"
 
+# A TERM holding an escape sequence is named with its bytes shown, never
+# sent on to the terminal (where this one would turn on reverse video). No
+# terminal has that name, and ncurses keeps what it set up for a terminal it
+# then refuses (libtinfo's new_prescr), which LeakSanitizer would report.
+run oddterm ASAN_OPTIONS=detect_leaks=0 "'TERM=x$(printf '\033')[7mrev'"
+check "a TERM no terminal has ends the start with 2" oddterm exits oddterm 2
+check "and is named with its escape shown" oddterm shows oddterm 'this terminal cannot be drawn on (TERM="x\x1b[7mrev")'
+
 run latin LC_ALL=C
 check "the C locale draws the screen" latin shows latin " battery level : 80%"
 tm send-keys -t latin Home

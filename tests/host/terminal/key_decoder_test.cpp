@@ -84,10 +84,37 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         {"Esc after a key", "a\x1b", {C('a'), K(Kind::Close)}},
         {"Alt-x is x", "\x1bx", {C('x')}},
         {"Alt-Enter is Enter, Alt-Backspace Backspace", "\x1b\r\x1b\x7f", {K(Kind::Enter), K(Kind::Backspace)}},
-        {"Alt-Esc is nothing", "\x1b\x1b", {}},
+        // ESC ESC could be Alt-Esc, but it is what tmux sends for two Esc
+        // presses less than its escape-time apart (it holds the first back
+        // to see whether a sequence follows): two closes, as the user meant.
+        {"two Esc presses that come together are two closes", "\x1b\x1b", {K(Kind::Close), K(Kind::Close)}},
+        {"and three are three", "\x1b\x1b\x1b", {K(Kind::Close), K(Kind::Close), K(Kind::Close)}},
+        {"an Esc press, then Alt-x", "\x1b\x1bx", {K(Kind::Close), C('x')}},
+        {"an Esc press, then Alt-O once the delay has passed", "\x1b\x1bO", {K(Kind::Close), C('O')}},
         {"Alt-Left is Left", "\x1b\x1b[D", {K(Kind::Left)}},
         {"Alt-Ctrl-C is no quit", "\x1b\x03", {}},
         {"Alt with a UTF-8 character is the character", "\x1b\xc3\xa9", {C(U'\u00E9')}},
+        {"urxvt's Ctrl-Shift forms of Delete, Home, End, Page Up, Page Down", "\x1b[3@\x1b[7@\x1b[8@\x1b[5@\x1b[6@",
+         {K(Kind::Delete), K(Kind::Home), K(Kind::End), K(Kind::PageUp), K(Kind::PageDown)}},
+        // kitty's keyboard protocol and xterm's modifyOtherKeys, left on by
+        // another program, send Esc and Ctrl-C as sequences: still a close.
+        {"Esc and Ctrl-C as kitty and xterm's formatOtherKeys send them", "\x1b[27u\x1b[99;5u",
+         {K(Kind::Close), K(Kind::Close)}},
+        {"Ctrl-C, Ctrl-Shift-C and Shift-Esc as modifyOtherKeys sends them", "\x1b[27;5;99~\x1b[27;6;67~\x1b[27;2;27~",
+         {K(Kind::Close), K(Kind::Close), K(Kind::Close)}},
+        {"in those forms Alt-Esc and Alt-Ctrl-C are no close, nor is a key let go", "\x1b[27;3u\x1b[99;7u\x1b[99;5:3u\x1b[27;1:3u",
+         {}},
+        {"kitty's characters: plain, Shift, Alt, with its text, with its shifted key, held down; Ctrl-x no key",
+         "\x1b[97u\x1b[97;2u\x1b[120;3u\x1b[97;2;65u\x1b[97:65;2u\x1b[98;1:2u\x1b[120;5u",
+         {C('a'), C('A'), C('x'), C('A'), C('A'), C('b')}},
+        {"kitty's Enter, Backspace, Tab, and the keypad's Enter, 1 and Left", "\x1b[13u\x1b[127u\x1b[9u\x1b[57414u\x1b[57400u\x1b[57417u",
+         {K(Kind::Enter), K(Kind::Backspace), K(Kind::Enter), C('1'), K(Kind::Left)}},
+        {"modifyOtherKeys: Ctrl-Enter, Alt-x, Shift-1", "\x1b[27;5;13~\x1b[27;3;120~\x1b[27;2;33~",
+         {K(Kind::Enter), C('x'), C('!')}},
+        {"a cursor key let go, as kitty reports it, is no key", "\x1b[1;1:3A\x1b[1;1:1B", {K(Kind::Down)}},
+        // An old-style mouse report's three bytes are the button and the
+        // place plus 32: column 95 is DEL, and none of them is typed.
+        {"X10 mouse reports passed over whole, then a key", "\x1b[M 5*\x1b[M#\x7f" "5q", {C('q')}},
         {"a function key the phone lacks (F3, F12, Insert)", "\x1bOR\x1b[24~\x1b[2~", {}},
         {"bracketed paste marks", "\x1b[200~hi\x1b[201~", {C('h'), C('i')}},
         {"a terminal's reports: cursor position, device attributes", "\x1b[12;40R\x1b[?64;1;2c", {}},
@@ -123,6 +150,43 @@ TEST(KeyDecoder, EachFormOfEachKeyAndWhatIsNoKey)
         if (!oneByteAReads.empty())
             oneByteAReads.pop_back();
         EXPECT_EQ(Describe(Decode(oneByteAReads)), Describe(c.expected)) << c.what << ", one byte a read";
+    }
+}
+
+// A key whose bytes come in several reads (a slow link, a serial console),
+// each read within the delay: at every gap the decoder says a key is under
+// way, so the caller waits the delay again rather than expire it, gives no
+// key before the last piece, and then the one key.
+TEST(KeyDecoder, AKeyInSeveralReadsIsOneKey)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;
+        Keys expected;
+    } cases[] = {
+        {"F5 in four reads", {"\x1b", "[", "15", "~"}, {K(Kind::Charger)}},
+        {"Ctrl-Left in three", {"\x1b[1", ";5", "D"}, {K(Kind::Left)}},
+        {"an SS3 key split after its ESC O", {"\x1bO", "D"}, {K(Kind::Left)}},
+        {"a character of four bytes in four reads", {"\xf0", "\x9f", "\x98", "\x80"}, {C(U'\U0001F600')}},
+        {"kitty's Ctrl-C split at each number", {"\x1b[", "99;", "5", "u"}, {K(Kind::Close)}},
+        {"modifyOtherKeys' Ctrl-C split", {"\x1b[27;", "5;9", "9~"}, {K(Kind::Close)}},
+        {"urxvt's Ctrl-Shift-Delete split before its end", {"\x1b[3", "@"}, {K(Kind::Delete)}},
+        {"an X10 mouse report split through its bytes, then a key", {"\x1b[M", " 5", "*q"}, {C('q')}},
+        {"an OSC string in pieces, then a key", {"\x1b]11;", "rgb:0/0/0", "\x1b", "\\q"}, {C('q')}},
+    };
+    for (const auto& c : cases) {
+        host::KeyDecoder decoder(true);
+        Keys keys;
+        for (size_t i = 0; i < c.pieces.size(); i++) {
+            const std::vector<uint8_t> raw(c.pieces[i].begin(), c.pieces[i].end());
+            decoder.Push(raw, keys);
+            if (i + 1 < c.pieces.size()) {
+                EXPECT_TRUE(decoder.Pending()) << c.what << ": after piece " << i + 1;
+                EXPECT_EQ(Describe(keys), Describe({})) << c.what << ": after piece " << i + 1;
+            }
+        }
+        EXPECT_FALSE(decoder.Pending()) << c.what << ": after the last piece";
+        EXPECT_EQ(Describe(keys), Describe(c.expected)) << c.what;
     }
 }
 

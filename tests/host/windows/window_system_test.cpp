@@ -98,6 +98,8 @@ protected:
     ATOM recorderAtom_ = 0;
 };
 
+// The device's own classes (registered with no instance, as Recorder is)
+// take the non-client messages; a program's do not (below).
 TEST_F(WindowSystem, CreationOfAVisibleTopLevelWindowSendsCreateThenActivates)
 {
     HWND window = TopLevel(WS_VISIBLE);
@@ -248,7 +250,7 @@ TEST_F(WindowSystem, GetMessageRejectsAWindowThatIsNotThere)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
-TEST_F(WindowSystem, FocusMovesWithKillThenSetAndActivationKeepsAChildsFocus)
+TEST_F(WindowSystem, FocusMovesWithKillThenSetAndTheDefaultActivationTakesItToTheWindow)
 {
     HWND window = TopLevel(WS_VISIBLE);
     HWND child = Child(window, 101);
@@ -258,13 +260,51 @@ TEST_F(WindowSystem, FocusMovesWithKillThenSetAndActivationKeepsAChildsFocus)
     std::vector<Seen> expected{{window, WM_KILLFOCUS, 0}, {child, WM_SETFOCUS, 0}};
     EXPECT_EQ(g_seen, expected) << Describe(g_seen, {window, child});
 
-    // Brought to the front again: deactivated, activated, and the focus stays
-    // on the child because it is already inside the window.
+    // Brought to the front again: deactivated, activated, and the default
+    // handling of the activation takes the focus from the child to the
+    // window itself.
     g_seen.clear();
     EXPECT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(window) | 1)));
-    expected = {{window, WM_ACTIVATE, WA_INACTIVE}, {window, WM_ACTIVATE, WA_ACTIVE}};
+    expected = {{window, WM_ACTIVATE, WA_INACTIVE}, {window, WM_ACTIVATE, WA_ACTIVE}, {child, WM_KILLFOCUS, 0},
+                {window, WM_SETFOCUS, 0}};
     EXPECT_EQ(g_seen, expected) << Describe(g_seen, {window, child});
-    EXPECT_EQ(GetFocus(), child);
+    EXPECT_EQ(GetFocus(), window);
+
+    // Not while it is minimized, nor on its deactivation.
+    for (WPARAM wParam : {MAKEWPARAM(WA_ACTIVE, 1), MAKEWPARAM(WA_CLICKACTIVE, 1), WPARAM{WA_INACTIVE}}) {
+        SetFocus(child);
+        EXPECT_EQ(DefWindowProcW(window, WM_ACTIVATE, wParam, 0), 0);
+        EXPECT_EQ(GetFocus(), child) << "wParam 0x" << std::hex << wParam;
+    }
+}
+
+TEST_F(WindowSystem, AProgramsWindowsGetNoNonClientMessages)
+{
+    const HINSTANCE program = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x400000));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.hInstance = program;
+    windowClass.lpszClassName = u"Program";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    HWND window = CreateWindowExW(0, u"Program", u"Its title", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, program, NULL);
+    ASSERT_NE(window, nullptr);
+    HWND child = CreateWindowExW(0, u"Program", NULL, WS_CHILD, 0, 0, 4, 4, window, NULL, program, NULL);
+    ASSERT_NE(child, nullptr);
+    WCHAR title[16] = {};
+    EXPECT_EQ(GetWindowTextW(window, title, 16), 9);
+    EXPECT_EQ(std::u16string(title), u"Its title") << "the title is the text, with no WM_NCCREATE to set it";
+    ASSERT_TRUE(DestroyWindow(window));
+    std::vector<Seen> expected{{window, WM_CREATE, 0},  {window, WM_ACTIVATE, WA_ACTIVE}, {window, WM_SETFOCUS, 0},
+                               {child, WM_CREATE, 0},   {window, WM_DESTROY, 0},          {child, WM_DESTROY, 0}};
+    EXPECT_EQ(g_seen, expected) << Describe(g_seen, {window, child});
+
+    // Refused by its WM_CREATE: nothing follows.
+    g_seen.clear();
+    g_createResult = -1;
+    EXPECT_EQ(CreateWindowExW(0, u"Program", NULL, 0, 0, 0, 4, 4, NULL, NULL, program, NULL), nullptr);
+    ASSERT_EQ(g_seen.size(), 1u) << Describe(g_seen, {});
+    EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_CREATE));
 }
 
 TEST_F(WindowSystem, TheLowBitRestoresTheWindowAndBringsItsLastActivePopUpForward)
@@ -347,7 +387,7 @@ TEST_F(WindowSystem, FindWindowTakesTheClassAtomRegisterClassGave)
     }
 }
 
-TEST_F(WindowSystem, ADefaultTopLevelWindowFillsTheWorkArea)
+TEST_F(WindowSystem, ADefaultTopLevelWindowFillsTheScreenBelowTheTitleLine)
 {
     HWND window = TopLevel(WS_VISIBLE);
     RECT client{}, onScreen{};
@@ -355,7 +395,7 @@ TEST_F(WindowSystem, ADefaultTopLevelWindowFillsTheWorkArea)
     ASSERT_TRUE(GetWindowRect(window, &onScreen));
     const host::ScreenGeometry& screen = host::Phone().screen;
     EXPECT_EQ(client.right, screen.columns);
-    EXPECT_EQ(client.bottom, screen.rows - screen.titleRows - screen.softKeyRows);
+    EXPECT_EQ(client.bottom, screen.rows - screen.titleRows) << "down to the bottom edge, where a soft-key bar lies over it";
     EXPECT_EQ(onScreen.top, screen.titleRows) << "the title line stays above the window";
 }
 
