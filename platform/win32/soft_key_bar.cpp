@@ -13,6 +13,9 @@ constexpr UINT_PTR kOwnerSubclassId = 0x534B;  // "SK"
 constexpr wchar_t kBarProperty[] = L"PellworthSoftKeyBar";
 // Room around a key's label, in pixels.
 constexpr int kLabelPadding = 10;
+// Posted to a bar once it or a key has painted: its picture on the owner's
+// strip is brought up to date.
+constexpr UINT kCopyToOwner = WM_USER + 1;
 
 HINSTANCE LayerInstance()
 {
@@ -78,6 +81,47 @@ void PlaceBar(HWND owner, HWND bar)
                  SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
+// The bar's picture drawn on the owner's bottom strip, under the bar. Where
+// the system keeps the windows' stacking apart from the window list (Wine's
+// own virtual desktop, whose windows are X11 windows it stacks itself), it
+// raises the owner over the bar when the owner, or a window in it, takes the
+// focus, and the list follows; the strip then shows what the owner drew
+// there, which is the bar, rather than nothing (black). Elsewhere the bar
+// covers it.
+// Set while the bar is printed for its copy, whose keys' drawing asks for
+// no copy of its own.
+thread_local bool g_copying = false;
+
+void CopyBarToOwner(HWND owner, HWND bar)
+{
+    if (!IsWindowVisible(bar) || g_copying)
+        return;
+    RECT frame{}, place{};
+    GetWindowRect(owner, &frame);
+    GetWindowRect(bar, &place);
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    // A cache DC of its own: the owner's class may keep one DC for the
+    // window (CS_OWNDC), which its children draw with as well.
+    HDC target = GetDCEx(owner, nullptr, DCX_WINDOW | DCX_CACHE);
+    if (!target)
+        return;
+    HDC picture = CreateCompatibleDC(target);
+    HBITMAP bitmap = picture ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (bitmap) {
+        HGDIOBJ previous = SelectObject(picture, bitmap);
+        g_copying = true;
+        SendMessageW(bar, WM_PRINT, reinterpret_cast<WPARAM>(picture),
+                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        g_copying = false;
+        BitBlt(target, place.left - frame.left, place.top - frame.top, width, height, picture, 0, 0, SRCCOPY);
+        SelectObject(picture, previous);
+        DeleteObject(bitmap);
+    }
+    if (picture)
+        DeleteDC(picture);
+    ReleaseDC(owner, target);
+}
+
 LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR barData)
 {
@@ -95,6 +139,20 @@ LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPAR
         if (IsWindow(bar))
             PlaceBar(owner, bar);
         return result;
+    }
+    case WM_NCPAINT: {
+        const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
+        if (IsWindow(bar))
+            CopyBarToOwner(owner, bar);
+        return result;
+    }
+    case WM_NCHITTEST: {
+        // A click on the bar's picture goes to the bar beneath.
+        RECT place{};
+        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (IsWindow(bar) && IsWindowVisible(bar) && GetWindowRect(bar, &place) && PtInRect(&place, at))
+            return HTTRANSPARENT;
+        break;
     }
     case WM_NCDESTROY:
         RemovePropW(owner, kBarProperty);
@@ -136,6 +194,23 @@ LRESULT CALLBACK BarWindowProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
         LayOutKeys(bar);
         return 0;
+    case WM_PAINT:
+    case WM_CTLCOLORBTN: {
+        // Whenever the bar or a key is drawn, its picture on the owner is
+        // drawn again once that is done.
+        const LRESULT result = DefWindowProcW(bar, message, wParam, lParam);
+        if (!g_copying)
+            PostMessageW(bar, kCopyToOwner, 0, 0);
+        return result;
+    }
+    case kCopyToOwner: {
+        MSG more{};
+        // Posted once a key's paint: one copy is enough for them all.
+        while (PeekMessageW(&more, bar, kCopyToOwner, kCopyToOwner, PM_REMOVE)) {
+        }
+        CopyBarToOwner(OwnerOf(bar), bar);
+        return 0;
+    }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             HWND owner = OwnerOf(bar);

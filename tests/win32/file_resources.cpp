@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -122,6 +125,8 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: pellworth_file_tests.exe PROGRAM VERSION\n");
         return 2;
     }
+    // Lines end as the scripts that read them expect, in LF alone.
+    _setmode(_fileno(stdout), _O_BINARY);
     CheckLog log;
     CheckVersion(log, argv[1], argv[2]);
     CheckManifest(log, argv[1]);
