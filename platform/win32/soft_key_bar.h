@@ -2,7 +2,9 @@
 // shell's along the screen's bottom edge, above which the program's window
 // sits; here it is an owned pop-up laid over a strip that the owner's frame
 // gives up at its bottom edge, so the owner's client area no longer includes
-// it and the bar moves, hides and goes with its owner.
+// it and the bar moves, hides and goes with its owner. The owner also draws a
+// picture of the bar on that strip, for a system that may stack the owner
+// over it (Wine on its own virtual desktop); a click there reaches the bar.
 #pragma once
 
 #include "desktop_services.h"
