@@ -4,7 +4,10 @@
 # writes the staging folder's absolute path), the debug files are not
 # executable, and the documentation folder is a link to the program's, whose
 # copyright and changelog cover it (the package depends on that exact
-# version).
+# version). Nothing for another generator's packages.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "-dbgsym_[^/]*\\.ddeb$")
     continue()

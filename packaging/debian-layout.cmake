@@ -8,6 +8,11 @@
 #   - the program without its .comment section (the compilers' names), as
 #     dh_strip leaves it; CPack then moves its debug information to the
 #     -dbgsym package and strips it.
+# Other packages of the same build (cpack -G TGZ) hold the install as it is.
+# CPack names the generator at work in CPACK_GENERATOR.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
 set(staged "${CPACK_TEMPORARY_DIRECTORY}")
 set(doc "${staged}/usr/share/doc/pellworth")
 if(NOT IS_DIRECTORY "${doc}")

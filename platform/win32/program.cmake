@@ -49,7 +49,35 @@ add_custom_command(
   VERBATIM)
 set_source_files_properties(${pellworth_rc_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
-add_executable(pellworth_unsigned WIN32 ${pellworth_rc_object})
+# The Windows program's own resources: its version and its application
+# manifest (resources/program.rc).
+set(program_resources ${CMAKE_CURRENT_SOURCE_DIR}/resources)
+set(pellworth_version_minor ${PROJECT_VERSION_MINOR})
+set(pellworth_version_patch 0)
+if(PROJECT_VERSION_PATCH)
+  set(pellworth_version_patch ${PROJECT_VERSION_PATCH})
+endif()
+if(NOT pellworth_version_minor)
+  set(pellworth_version_minor 0)
+endif()
+configure_file(${program_resources}/program_file_version.h.in
+               ${CMAKE_CURRENT_BINARY_DIR}/generated/program_file_version.h @ONLY)
+set(program_rc_object ${CMAKE_CURRENT_BINARY_DIR}/program_rc.obj)
+add_custom_command(
+  OUTPUT ${program_rc_object}
+  COMMAND ${CMAKE_RC_COMPILER}
+    --preprocessor=${CMAKE_C_COMPILER}
+    --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
+    --include-dir=${program_resources} --include-dir=${CMAKE_CURRENT_BINARY_DIR}/generated
+    --codepage=65001 --input-format=rc --output-format=coff
+    --input=${program_resources}/program.rc --output=${program_rc_object}
+  DEPENDS ${program_resources}/program.rc ${program_resources}/pellworth.exe.manifest
+          ${CMAKE_CURRENT_BINARY_DIR}/generated/program_file_version.h
+  COMMENT "Compiling the program's version and manifest, program.rc"
+  VERBATIM)
+set_source_files_properties(${program_rc_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+
+add_executable(pellworth_unsigned WIN32 ${pellworth_rc_object} ${program_rc_object})
 target_link_libraries(pellworth_unsigned PRIVATE pellworth_shell)
 set_target_properties(pellworth_unsigned PROPERTIES
   OUTPUT_NAME pellworth

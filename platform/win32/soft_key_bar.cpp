@@ -13,6 +13,9 @@ constexpr UINT_PTR kOwnerSubclassId = 0x534B;  // "SK"
 constexpr wchar_t kBarProperty[] = L"PellworthSoftKeyBar";
 // Room around a key's label, in pixels.
 constexpr int kLabelPadding = 10;
+// Posted to a bar once it or a key has painted: its picture on the owner's
+// strip is brought up to date.
+constexpr UINT kCopyToOwner = WM_USER + 1;
 
 HINSTANCE LayerInstance()
 {
@@ -66,17 +69,95 @@ void LayOutKeys(HWND bar)
     }
 }
 
+// The bar's picture, drawn by the owner on the strip under the bar. Where the
+// system keeps the windows' stacking apart from the window list (Wine's own
+// virtual desktop, whose windows are X11 windows it stacks itself), it raises
+// the owner over the bar when the owner, or a window in it, takes the focus,
+// and the list follows; the strip then shows what the owner drew there,
+// which is the bar, rather than the report beneath. So that nothing of the
+// owner's draws over the picture, its children are clipped out of the strip
+// (a window region each); elsewhere the bar covers the strip, and the
+// clipped part of a child could not be seen anyway.
+// Set while the bar is printed for its copy, whose keys' drawing asks for
+// no copy of its own.
+thread_local bool g_copying = false;
+
+// The strip under the bar, in the owner's client coordinates.
+RECT StripOf(HWND owner)
+{
+    RECT client{};
+    GetClientRect(owner, &client);
+    client.top = std::max(client.top, client.bottom - BarHeight());
+    return client;
+}
+
+// Each child of the owner shows everywhere but on the strip.
+void ClipChildrenOutOfStrip(HWND owner)
+{
+    const RECT strip = StripOf(owner);
+    for (HWND child = GetWindow(owner, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT place{}, under{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, owner, reinterpret_cast<POINT*>(&place), 2);
+        if (!IntersectRect(&under, &place, &strip))
+            continue;
+        OffsetRect(&under, -place.left, -place.top);
+        HRGN shown = CreateRectRgn(0, 0, place.right - place.left, place.bottom - place.top);
+        HRGN cut = CreateRectRgnIndirect(&under);
+        HRGN current = CreateRectRgn(0, 0, 0, 0);
+        if (shown && cut && current && CombineRgn(shown, shown, cut, RGN_DIFF) != ERROR) {
+            // Set again only when it changes: setting it redraws the child.
+            const bool same = GetWindowRgn(child, current) != ERROR && EqualRgn(current, shown);
+            if (!same && SetWindowRgn(child, shown, TRUE))
+                shown = nullptr;  // the system's now
+        }
+        for (HRGN region : {shown, cut, current})
+            if (region)
+                DeleteObject(region);
+    }
+}
+
 // Over the bottom strip of the owner's client area while the owner shows,
 // hidden otherwise.
 void PlaceBar(HWND owner, HWND bar)
 {
-    RECT client{};
-    GetClientRect(owner, &client);
-    POINT strip{client.left, std::max(client.top, client.bottom - BarHeight())};
-    ClientToScreen(owner, &strip);
+    const RECT strip = StripOf(owner);
+    POINT at{strip.left, strip.top};
+    ClientToScreen(owner, &at);
     const bool shown = IsWindowVisible(owner) && !IsIconic(owner);
-    SetWindowPos(bar, nullptr, strip.x, strip.y, client.right - client.left, BarHeight(),
+    SetWindowPos(bar, nullptr, at.x, at.y, strip.right - strip.left, strip.bottom - strip.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    ClipChildrenOutOfStrip(owner);
+}
+
+void CopyBarToOwner(HWND owner, HWND bar)
+{
+    if (!IsWindowVisible(bar) || g_copying)
+        return;
+    RECT place{};
+    GetWindowRect(bar, &place);
+    MapWindowPoints(nullptr, owner, reinterpret_cast<POINT*>(&place), 2);
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    // A cache DC of its own: the owner's class may keep one DC for the
+    // window (CS_OWNDC), which its children draw with as well.
+    HDC target = GetDCEx(owner, nullptr, DCX_CACHE | DCX_CLIPCHILDREN);
+    if (!target)
+        return;
+    HDC picture = CreateCompatibleDC(target);
+    HBITMAP bitmap = picture ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (bitmap) {
+        HGDIOBJ previous = SelectObject(picture, bitmap);
+        g_copying = true;
+        SendMessageW(bar, WM_PRINT, reinterpret_cast<WPARAM>(picture),
+                     PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        g_copying = false;
+        BitBlt(target, place.left, place.top, width, height, picture, 0, 0, SRCCOPY);
+        SelectObject(picture, previous);
+        DeleteObject(bitmap);
+    }
+    if (picture)
+        DeleteDC(picture);
+    ReleaseDC(owner, target);
 }
 
 LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -89,6 +170,25 @@ LRESULT CALLBACK OwnerSubclassProc(HWND owner, UINT message, WPARAM wParam, LPAR
         if (IsWindow(bar))
             PlaceBar(owner, bar);
         return result;
+    }
+    case WM_PAINT: {
+        const LRESULT result = DefSubclassProc(owner, message, wParam, lParam);
+        if (IsWindow(bar))
+            CopyBarToOwner(owner, bar);
+        return result;
+    }
+    case WM_PARENTNOTIFY:
+        // A child made after the bar is clipped out of its strip too.
+        if (LOWORD(wParam) == WM_CREATE && IsWindow(bar))
+            ClipChildrenOutOfStrip(owner);
+        break;
+    case WM_NCHITTEST: {
+        // A click on the bar's picture goes to the bar beneath.
+        RECT place{};
+        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (IsWindow(bar) && IsWindowVisible(bar) && GetWindowRect(bar, &place) && PtInRect(&place, at))
+            return HTTRANSPARENT;
+        break;
     }
     case WM_NCDESTROY:
         RemovePropW(owner, kBarProperty);
@@ -130,6 +230,23 @@ LRESULT CALLBACK BarWindowProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
         LayOutKeys(bar);
         return 0;
+    case WM_PAINT:
+    case WM_CTLCOLORBTN: {
+        // Whenever the bar or a key is drawn, its picture on the owner is
+        // drawn again once that is done.
+        const LRESULT result = DefWindowProcW(bar, message, wParam, lParam);
+        if (!g_copying)
+            PostMessageW(bar, kCopyToOwner, 0, 0);
+        return result;
+    }
+    case kCopyToOwner: {
+        MSG more{};
+        // Posted once a key's paint: one copy is enough for them all.
+        while (PeekMessageW(&more, bar, kCopyToOwner, kCopyToOwner, PM_REMOVE)) {
+        }
+        CopyBarToOwner(OwnerOf(bar), bar);
+        return 0;
+    }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             HWND owner = OwnerOf(bar);

@@ -4,7 +4,10 @@
 // learn.microsoft.com/en-us/previous-versions/windows/embedded/
 // aa453678(v=msdn.10)): here too it is an owned pop-up laid over the bottom
 // strip of the owner's client area, which keeps its size, and the bar moves,
-// hides and goes with its owner.
+// hides and goes with its owner. The owner also draws a picture of the bar on
+// that strip, its children clipped out of it, for a system that may stack the
+// owner over the bar (Wine on its own virtual desktop); a click there reaches
+// the bar.
 #pragma once
 
 #include "desktop_services.h"

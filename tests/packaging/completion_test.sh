@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion, loaded as bash-completion loads it, offers exactly the
-# options that --help prints; after an option that takes a value it offers
+# options that --help prints, but for the two that need another before them
+# (completion_combinations_test.sh holds which go together); after an option that takes a value it offers
 # that option's values (the choices --help lists, files for FILE, folders
 # for DIR) and never options, whether the value is a word of its own or
 # attached with "=".
@@ -33,10 +34,11 @@ offers() {
 one_a_line() { printf '%s\n' "$@" | sed '/^$/d' | sort; }
 listed() { if [ -n "$1" ]; then tr '\n' ' ' <<<"$1" | sed 's/ $//'; else echo nothing; fi; }
 
-# Every option, and nothing else, for "-" and for "--".
+# Every option, and nothing else, for "-" and for "--", but those that need
+# --device-status or --device-refresh first.
 all_options=$(cut -f1 <<<"$help" | sort -u)
 for typed in - --; do
-  expected_options=$(grep -- "^$typed" <<<"$all_options")
+  expected_options=$(grep -- "^$typed" <<<"$all_options" | grep -vx -e --device-status-format -e --device-all-users)
   offered=$(offers pellworth "$typed")
   missing=$(comm -23 <(echo "$expected_options") <(echo "$offered"))
   extra=$(comm -13 <(echo "$expected_options") <(echo "$offered" | grep '^-'))

@@ -27,6 +27,8 @@ expected_files() {  # expected_files PREFIX: the files an install makes, relativ
   echo "$prefix/share/doc/pellworth/LICENSE"
   echo "$prefix/share/doc/pellworth/CHANGELOG"
   echo "$prefix/share/bash-completion/completions/pellworth"
+  echo "$prefix/share/zsh/vendor-completions/_pellworth"
+  echo "$prefix/share/fish/vendor_completions.d/pellworth.fish"
   for page in "$source"/docs/*.md; do
     [ -e "$page" ] && echo "$prefix/share/doc/pellworth/docs/${page##*/}"
   done

@@ -638,7 +638,8 @@ TEST_F(ProgramTest, VersionAndHelpAnswerAndEndWithZero)
         std::vector<std::string> arguments;
         std::string outStart;
     };
-    for (const Case& c : {Case{{"--version"}, "pellworth " PELLWORTH_VERSION "\n"}, Case{{"-h"}, "usage: pellworth"},
+    for (const Case& c : {Case{{"--version"}, "pellworth " PELLWORTH_VERSION "\n"},
+                          Case{{"-V"}, "pellworth " PELLWORTH_VERSION "\n"}, Case{{"-h"}, "usage: pellworth"},
                           Case{{"--help"}, "usage: pellworth"}}) {
         auto copy = Copy::Run(runtime_, c.arguments);
         Finished run = copy->Wait();

@@ -85,9 +85,9 @@ private:
             options_.help = true;
             return std::nullopt;
         }
-        if (word.name == "--version") {
+        if (word.name == "--version" || word.name == "-V") {
             if (word.attachedValue)
-                return "--version takes no value";
+                return std::string(word.name) + " takes no value";
             options_.version = true;
             return std::nullopt;
         }

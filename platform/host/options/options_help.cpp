@@ -50,7 +50,7 @@ Options (each value may also be written as --option=VALUE):
                           none for a script or status run, which is a device
                           of its own and never meets the user's copies
   -h, --help              print this text and exit
-  --version               print the program's name and version and exit
+  -V, --version           print the program's name and version and exit
 
 A start that finds a copy running in its registry brings that copy to the
 front, says so on standard error and ends with 0; if that copy does not
