@@ -26,18 +26,25 @@ inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
     const auto lines = static_cast<long long>(std::ranges::count(bytes, '\n')) +
                        ((bytes.empty() || bytes.back() == '\n') ? 0 : 1);
 
-    if (const auto* error = std::get_if<host::ScriptError>(&parsed)) {
-        if (error->line < 1 || error->line > lines)
-            return "error on line " + std::to_string(error->line) + " of a file of " + std::to_string(lines) + " lines";
-        if (error->message.empty())
-            return "error without a message on line " + std::to_string(error->line);
-        const std::string shown = host::FormatScriptError(*error);
-        if (shown != "line " + std::to_string(error->line) + ": " + error->message)
+    if (!parsed) {
+        // "line N: " and what is wrong with it.
+        const std::string& shown = parsed.Error().message;
+        long long line = 0;
+        std::size_t at = 5;
+        if (shown.rfind("line ", 0) != 0)
             return "error shown as \"" + shown + "\"";
+        while (at < shown.size() && shown[at] >= '0' && shown[at] <= '9' && line <= lines)
+            line = line * 10 + (shown[at++] - '0');
+        if (at == 5 || shown.compare(at, 2, ": ") != 0)
+            return "error shown as \"" + shown + "\"";
+        if (line < 1 || line > lines)
+            return "error on line " + std::to_string(line) + " of a file of " + std::to_string(lines) + " lines";
+        if (at + 2 == shown.size())
+            return "error without a message on line " + std::to_string(line);
         return {};
     }
 
-    const auto& script = std::get<host::DeviceScript>(parsed);
+    const host::DeviceScript& script = *parsed;
     int previous = 0;
     std::size_t typedSoFar = 0;
     for (const host::ScriptEvent& event : script.events) {
@@ -69,8 +76,7 @@ inline std::string ReplayDeviceScript(std::span<const std::uint8_t> input)
     // keeps no state, and reads a stream as it reads bytes held whole.
     std::istringstream again(bytes);
     const auto reparsed = host::ParseDeviceScript(again);
-    const auto* second = std::get_if<host::DeviceScript>(&reparsed);
-    if (!second || *second != script)
+    if (!reparsed || *reparsed != script)
         return "a second parse of the same bytes, from a stream, differs";
     return {};
 }

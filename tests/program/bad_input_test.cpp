@@ -11,7 +11,7 @@
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
-#include "host/terminal/phone_picture.h"
+#include "host/controls/phone_painter.h"
 #include "main_window.h"
 #include "report.h"
 #include "startup.h"
@@ -102,7 +102,7 @@ TEST_P(PhoneScreenSizes, DrawWithoutACrash)
     power_->Set(AC_LINE_OFFLINE, 40);
     RefreshEstimate();
     for (bool unicode : {true, false}) {
-        const host::PhonePicture picture = host::PhonePainter().Paint({unicode});
+        const host::CellPicture picture = host::PhonePainter().Paint({unicode});
         const std::string where = std::to_string(size.columns) + " by " + std::to_string(size.rows) +
                                   (unicode ? ", Unicode" : ", ASCII");
         ASSERT_FALSE(picture.rows.empty()) << where;

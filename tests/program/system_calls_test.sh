@@ -5,10 +5,11 @@
 # here rather than in a benchmark nobody reads.
 #   system_calls_test.sh PROGRAM [EMULATOR...]
 # A tick (the device clock fast, the program in tmux) is its one kernel wait
-# and one write of the changed cells: nothing looks first whether the
-# terminal takes output (the program itself reads Ctrl-S and holds its
-# drawings, and a write that waits for another reason is ended by a stop
-# signal from the terminal's own thread, which sleeps throughout). An
+# and the changed cells: written by curses into the program's own pipe and
+# moved on to the terminal in one splice that never waits (what the terminal
+# does not take waits in the pipe for room, in the kernel wait); nothing
+# looks first whether the terminal takes output (the program itself reads
+# Ctrl-S and holds its drawings). An
 # update of a status-bar run into a pipe, on a power-supply folder of two
 # supplies (on tmpfs or a disk, not sysfs), is its wait, the folder's path
 # checked to lead to the folder held (stat), the folder listed again (a
@@ -90,7 +91,7 @@ done
 tm send-keys -t tick Escape
 sleep 0.5
 tm kill-server 2>/dev/null
-expect "a terminal tick" "$work/tick.trace" "write wait"
+expect "a terminal tick" "$work/tick.trace" "write splice wait"
 
 # Ten status updates on a folder of a battery and a mains supply.
 mkdir -p "$work/supplies/BAT0" "$work/supplies/AC"

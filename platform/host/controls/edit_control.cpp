@@ -11,43 +11,19 @@ namespace host {
 namespace {
 
 // Each edit window's state, kept beside the window as a real control keeps it
-// in its window's extra bytes. The window last asked for is remembered: a
-// program sends one window several messages in a row (a report written piece
-// by piece), and each would otherwise search the table.
+// in its window's extra bytes.
 class ModelTable {
 public:
     EditModel* Find(HWND hwnd)
     {
-        if (hwnd == lastWindow_ && lastModel_)
-            return lastModel_;
         auto it = models_.find(hwnd);
-        if (it == models_.end())
-            return nullptr;
-        lastWindow_ = hwnd;
-        lastModel_ = it->second.get();
-        return lastModel_;
+        return it == models_.end() ? nullptr : it->second.get();
     }
-    void Add(HWND hwnd, std::unique_ptr<EditModel> model)
-    {
-        Forget();
-        models_[hwnd] = std::move(model);
-    }
-    void Remove(HWND hwnd)
-    {
-        Forget();
-        models_.erase(hwnd);
-    }
+    void Add(HWND hwnd, std::unique_ptr<EditModel> model) { models_[hwnd] = std::move(model); }
+    void Remove(HWND hwnd) { models_.erase(hwnd); }
 
 private:
-    void Forget()
-    {
-        lastWindow_ = nullptr;
-        lastModel_ = nullptr;
-    }
-
     std::map<HWND, std::unique_ptr<EditModel>> models_;
-    HWND lastWindow_ = nullptr;
-    EditModel* lastModel_ = nullptr;
 };
 
 ModelTable& Models()
@@ -217,16 +193,17 @@ LRESULT CALLBACK EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return DefWindowProcW(hwnd, message, wParam, lParam);
     const uint64_t before = model->ChangeCount();
     LRESULT result = Handle(hwnd, *model, message, wParam, lParam);
-    // The message may have destroyed the window and its model with it (the
-    // table finds the window it found last without a search).
+    // The message may have destroyed the window and its model with it.
     model = models.Find(hwnd);
-    // A window already waiting to be painted gains nothing from being
-    // invalidated again (a report written piece by piece changes it at
-    // every piece).
+    // A window already waiting for the program's painting is not asked
+    // again (a report written piece by piece changes it at every piece);
+    // the screen's painters are told of each change all the same.
     if (model && model->ChangeCount() != before) {
-        const Window* window = Windows().Find(hwnd);
+        Window* window = Windows().Find(hwnd);
         if (!window || !window->needsPaint)
             InvalidateRect(hwnd, NULL, FALSE);
+        else
+            window->invalidations++;
     }
     return result;
 }

@@ -404,51 +404,6 @@ bool EditModel::Edit(size_t from, size_t to, std::u16string_view inserted, std::
     return true;
 }
 
-void EditModel::RecordUndo(size_t from, std::u16string removed, size_t insertedLength, EditKind kind)
-{
-    if (undo_ && undo_->kind == kind) {
-        UndoStep& step = *undo_;
-        if (kind == EditKind::Typing && removed.empty() && step.position + step.insertedLength == from) {
-            step.insertedLength += insertedLength;
-            return;
-        }
-        if (kind == EditKind::Backspace && step.insertedLength == 0 && step.position == from + removed.size()) {
-            step.removed.insert(0, removed);
-            step.position = from;
-            return;
-        }
-        if (kind == EditKind::Delete && step.insertedLength == 0 && step.position == from) {
-            step.removed += removed;
-            return;
-        }
-    }
-    undo_ = UndoStep{from, std::move(removed), insertedLength, kind};
-}
-
-bool EditModel::Undo()
-{
-    if (!undo_)
-        return false;
-    LayOut();
-    VisibleChangeGuard note(*this);
-    UndoStep step = std::move(*undo_);
-    size_t from = std::min(step.position, text_.size());
-    size_t to = std::min(from + step.insertedLength, text_.size());
-    std::u16string current = text_.substr(from, to - from);
-    text_.replace(from, to - from, step.removed);
-    ++textRevision_;
-    modified_ = true;
-    // Undoing again puts the undone edit back.
-    undo_ = UndoStep{from, std::move(current), step.removed.size(), EditKind::Other};
-    Relayout();
-    // What came back is selected.
-    anchor_ = from;
-    caret_ = from + step.removed.size();
-    caretAfterWrap_ = false;
-    ScrollAfterProgramMove();
-    return true;
-}
-
 std::intptr_t EditModel::LineIndex(std::intptr_t line) const
 {
     LayOut();

@@ -97,7 +97,6 @@ public:
     // to 0, view to the top, no undo, not modified.
     void SetText(std::u16string_view text);
     void SetFormatLines(bool showSoftBreaks) { formatLines_ = showSoftBreaks; }
-    bool FormatLines() const { return formatLines_; }
 
     // What typing and ReplaceSelection may grow the text to.
     size_t Limit() const { return limit_; }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "device.h"
+#include "host/base/phone.h"
+#include "host/text/cell_canvas.h"
 
 #include <functional>
 #include <string>
@@ -31,5 +33,9 @@ void DismissMessageBox();
 // The kind of icon a box's type asks for ("error", "warning", "info",
 // "question"), or null for none, as the screen and the script show it.
 const char* MessageBoxIconKind(UINT type);
+
+// Paints the box into the phone's cells, centred in the work area, over
+// whatever is under it.
+void PaintMessageBox(Canvas& cells, const MessageBoxInfo& box, const ScreenGeometry& screen);
 
 }  // namespace host

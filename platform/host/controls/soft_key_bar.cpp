@@ -2,9 +2,11 @@
 
 #include "host/controls/system_classes.h"
 #include "host/base/phone.h"
+#include "host/text/text_codec.h"
 #include "host/windows/message_queue.h"
 #include "host/windows/window_manager.h"
 
+#include <algorithm>
 #include <map>
 
 namespace host {
@@ -66,6 +68,29 @@ LRESULT CALLBACK SoftKeyBarWindowProc(HWND hWnd, UINT message, WPARAM wParam, LP
         break;
     }
     return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+void PaintSoftKeyBar(Canvas& cells, const SoftKeyBar& bar, const RECT& rect, std::u32string& text)
+{
+    bool reaches = false;
+    for (long row = std::max<long>(rect.top, 0L); row < rect.bottom && row < cells.Rows(); row++)
+        reaches = reaches || cells.Draws(static_cast<int>(row));
+    if (!reaches)
+        return;
+    const int top = static_cast<int>(rect.top), left = static_cast<int>(rect.left);
+    const int bottom = static_cast<int>(rect.bottom), width = static_cast<int>(rect.right - rect.left);
+    cells.Fill(top, left, bottom, static_cast<int>(rect.right), CellStyle::Plain);
+    const int gap = width % 2 == 0 ? 2 : 1;
+    const int keyWidth = std::max(0, (width - gap) / 2);
+    for (size_t key = 0; key < 2; key++) {
+        const int keyLeft = key == 0 ? left : left + width - keyWidth;
+        cells.Fill(top, keyLeft, bottom, keyLeft + keyWidth, CellStyle::Inverse);
+        if (key >= bar.keys.size())
+            continue;
+        Utf16ToCodePoints(bar.keys[key].label, text);
+        const int shown = std::min(CellsOf(text), keyWidth);
+        cells.Write(top, keyLeft + (keyWidth - shown) / 2, text, CellStyle::Inverse, keyWidth);
+    }
 }
 
 }  // namespace host

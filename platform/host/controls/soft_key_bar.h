@@ -4,6 +4,7 @@
 #pragma once
 
 #include "device.h"
+#include "host/text/cell_canvas.h"
 
 #include <string>
 #include <vector>
@@ -31,5 +32,11 @@ HWND SoftKeyBarOf(HWND owner);
 // The phone's soft keys (0 left, 1 right) as the keyboard delivers them: a key
 // press posted to the bar of the active window.
 void PressSoftKey(int index);
+
+// Paints the bar at `rect` (in screen cells) into the phone's cells, in the
+// rows the canvas draws: two keys of equal width, one under each half of
+// the screen, each with its label centred (a blank label leaves the key
+// showing, empty). `text` is storage kept from painting to painting.
+void PaintSoftKeyBar(Canvas& cells, const SoftKeyBar& bar, const RECT& rect, std::u32string& text);
 
 }  // namespace host

@@ -16,19 +16,19 @@ namespace {
 
 // The device's events are the front-end's only while the program runs, also
 // when a run is abandoned by an exception.
-class EventsInUse {
+class ScopedEventSource {
 public:
-    explicit EventsInUse(EventSource& events) { Phone().SetEvents(&events); }
-    ~EventsInUse() { Phone().SetEvents(nullptr); }
-    EventsInUse(const EventsInUse&) = delete;
-    EventsInUse& operator=(const EventsInUse&) = delete;
+    explicit ScopedEventSource(EventSource& events) { Phone().SetEvents(&events); }
+    ~ScopedEventSource() { Phone().SetEvents(nullptr); }
+    ScopedEventSource(const ScopedEventSource&) = delete;
+    ScopedEventSource& operator=(const ScopedEventSource&) = delete;
 };
 
 }  // namespace
 
 int RunProgram(const Program& program, EventSource& events)
 {
-    EventsInUse inUse(events);
+    ScopedEventSource inUse(events);
     // The program takes no command line (the options are the device's).
     WCHAR commandLine[] = TEXT("");
     constexpr int kStarts = 3;

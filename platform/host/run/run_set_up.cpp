@@ -5,6 +5,7 @@
 #include "host/instances/instance_registry.h"
 #include "host/run/device_start.h"
 #include "host/run/program_run.h"
+#include "host/windows/kernel_wait.h"
 #include "host/windows/remote_windows.h"
 
 #include <string>
@@ -37,7 +38,10 @@ bool OpenRegistry(const DeviceOptions& options)
 
 RunSetUp::Started::Started() { StartDevice(); }
 
-RunSetUp::RunSetUp(const DeviceOptions& options) : ready_(OpenRegistry(options)) {}
+RunSetUp::RunSetUp(const DeviceOptions& options)
+    : kernel_(std::make_unique<KernelWait>()), ready_(OpenRegistry(options))
+{
+}
 
 RunSetUp::~RunSetUp()
 {
@@ -47,7 +51,7 @@ RunSetUp::~RunSetUp()
 
 void RunSetUp::TakeRefreshSignal()
 {
-    kernel_.TakeRefreshSignal([] { PressSoftKey(0); });
+    kernel_->TakeRefreshSignal([] { PressSoftKey(0); });
 }
 
 int RunSetUp::EndOfStart(int exitCode)

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "host/options/device_options.h"
-#include "host/windows/kernel_wait.h"
+
+#include <memory>
 
 namespace host {
+
+class KernelWait;  // the front-ends wait on it through the console
 
 class RunSetUp {
 public:
@@ -19,7 +22,7 @@ public:
     // on standard error): the start is refused with kDeviceErrorStatus.
     bool Ready() const { return ready_; }
 
-    KernelWait& Kernel() { return kernel_; }
+    KernelWait& Kernel() { return *kernel_; }
 
     // SIGUSR1 presses Refresh (the left soft key): for every run a person
     // or a status bar watches, not for a script, which plays alone.
@@ -35,7 +38,7 @@ private:
     struct Started {
         Started();
     } started_;
-    KernelWait kernel_;
+    std::unique_ptr<KernelWait> kernel_;
     bool ready_;
 };
 

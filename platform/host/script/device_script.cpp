@@ -434,7 +434,13 @@ std::optional<std::string> ReaderProblem(ScriptLineReader::Result result)
     }
 }
 
-std::variant<DeviceScript, ScriptError> Parse(ScriptBytes& bytes, std::size_t mostEvents)
+// The failure of a bad line, named by its number.
+Failure LineFailure(int number, std::string problem)
+{
+    return Fail("line " + std::to_string(number) + ": " + problem);
+}
+
+Result<DeviceScript> Parse(ScriptBytes& bytes, std::size_t mostEvents)
 {
     ScriptLineReader reader(bytes);
     ScriptBuilder builder(mostEvents);
@@ -444,16 +450,16 @@ std::variant<DeviceScript, ScriptError> Parse(ScriptBytes& bytes, std::size_t mo
         if (result == ScriptLineReader::Result::End)
             break;
         if (auto problem = ReaderProblem(result))
-            return ScriptError{number, std::move(*problem)};
+            return LineFailure(number, std::move(*problem));
         if (!IsBlank(line) && line.front() != '#') {
             WordCursor words(line);
             const std::string_view event = *words.Next();
             if (auto problem = builder.Add(LineParser(event, words, number).Parse()))
-                return ScriptError{number, std::move(*problem)};
+                return LineFailure(number, std::move(*problem));
         }
         if (number == kMaxLineNumber) {
             if (!reader.AtEnd())
-                return ScriptError{number, "the script has more than " + std::to_string(kMaxLineNumber) + " lines"};
+                return LineFailure(number, "the script has more than " + std::to_string(kMaxLineNumber) + " lines");
             break;
         }
     }
@@ -462,7 +468,7 @@ std::variant<DeviceScript, ScriptError> Parse(ScriptBytes& bytes, std::size_t mo
 
 }  // namespace
 
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes)
+Result<DeviceScript> ParseDeviceScript(std::string_view bytes)
 {
     // An event's line is four bytes or more ("show") and its line end (the
     // last line may lack one), so there are no more events than that, nor
@@ -472,11 +478,6 @@ std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes
     return Parse(span, std::min(lines, (bytes.size() + 1) / 5));
 }
 
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes) { return Parse(bytes, 0); }
-
-std::string FormatScriptError(const ScriptError& error)
-{
-    return "line " + std::to_string(error.line) + ": " + error.message;
-}
+Result<DeviceScript> ParseDeviceScript(ScriptBytes& bytes) { return Parse(bytes, 0); }
 
 }  // namespace host

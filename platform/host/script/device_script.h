@@ -3,13 +3,13 @@
 #pragma once
 
 #include "device.h"
+#include "host/base/result.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace host {
@@ -46,13 +46,6 @@ struct DeviceScript {
     bool operator==(const DeviceScript&) const = default;
 };
 
-struct ScriptError {
-    int line;
-    std::string message;  // without the "line N: " prefix
-
-    bool operator==(const ScriptError&) const = default;
-};
-
 // The longest line a script may have, not counting its LF or CR LF.
 inline constexpr std::size_t kMaxScriptLineBytes = 4096;
 
@@ -66,11 +59,10 @@ public:
 };
 
 // Reads the whole script, a line at a time, and stops at the first bad line:
-// a script with any bad line is not run at all.
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(ScriptBytes& bytes);
+// a script with any bad line is not run at all, and the failure's message
+// names the line ("line N: ...").
+Result<DeviceScript> ParseDeviceScript(ScriptBytes& bytes);
 // A script read whole, as the start-up code does.
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::string_view bytes);
-
-std::string FormatScriptError(const ScriptError& error);  // "line N: ..."
+Result<DeviceScript> ParseDeviceScript(std::string_view bytes);
 
 }  // namespace host

@@ -26,7 +26,7 @@ private:
 
 }  // namespace
 
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in)
+Result<DeviceScript> ParseDeviceScript(std::istream& in)
 {
     StreamBytes bytes(in);
     return ParseDeviceScript(bytes);

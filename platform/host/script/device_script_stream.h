@@ -10,6 +10,6 @@
 namespace host {
 
 // Reads `in` only as far as the parser asks.
-std::variant<DeviceScript, ScriptError> ParseDeviceScript(std::istream& in);
+Result<DeviceScript> ParseDeviceScript(std::istream& in);
 
 }  // namespace host

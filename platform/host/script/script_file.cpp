@@ -20,14 +20,14 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Name(const std::string& path) { return path == "-" ? "from standard input" : path; }
 
-ScriptFileError Failure(const std::string& path, int error)
+Failure ReadFailure(const std::string& path, int error)
 {
-    return ScriptFileError{"cannot read the device script " + Name(path) + ": " + std::strerror(error)};
+    return Fail("cannot read the device script " + Name(path) + ": " + std::strerror(error), error);
 }
 
 }  // namespace
 
-std::variant<std::string, ScriptFileError, ScriptFileStopped> ReadScriptFile(const std::string& path)
+Result<std::string> ReadScriptFile(const std::string& path)
 {
     // Standard input is read where it is and left open. A file is opened
     // without waiting (a FIFO's open would wait for a writer, deaf to the
@@ -36,11 +36,11 @@ std::variant<std::string, ScriptFileError, ScriptFileStopped> ReadScriptFile(con
     FileDescriptor opened(standardInput ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     const int fd = standardInput ? STDIN_FILENO : opened.Get();
     if (fd < 0)
-        return Failure(path, errno);
+        return ReadFailure(path, errno);
     // A folder opens like a file; it is named for what it is.
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
-        return Failure(path, EISDIR);
+        return ReadFailure(path, EISDIR);
 
     // Read straight into the text. A regular file whose size is known gets
     // room for it whole and a byte more, so that its one read comes back
@@ -55,16 +55,16 @@ std::variant<std::string, ScriptFileError, ScriptFileStopped> ReadScriptFile(con
         // A regular file is always ready (and a poll would say so at once, a
         // stop or not): only what can make a read wait is waited on first.
         if (!S_ISREG(status.st_mode) && !WaitReadyOrStopped(fd, POLLIN))
-            return ScriptFileStopped{};
+            return Stopped();
         const ssize_t got = read(fd, text.data() + have, text.size() - have);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0)
-            return Failure(path, errno);
+            return ReadFailure(path, errno);
         have += static_cast<size_t>(got);
         if (have > kMaxScriptBytes)
-            return ScriptFileError{"the device script " + Name(path) + " holds more than " +
-                                   std::to_string(kMaxScriptBytes) + " bytes (1 MiB), the most a script may hold"};
+            return Fail("the device script " + Name(path) + " holds more than " + std::to_string(kMaxScriptBytes) +
+                        " bytes (1 MiB), the most a script may hold");
         if (got == 0 || (sized && have < text.size()))
             break;
         if (have == text.size())

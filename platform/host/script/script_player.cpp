@@ -1,11 +1,9 @@
 #include "host/script/script_player.h"
 
-#include "host/controls/message_box.h"
-#include "host/controls/report_view.h"
-#include "host/controls/soft_key_bar.h"
+#include "host/console/console.h"
 #include "host/text/text_codec.h"
-#include "host/windows/message_queue.h"
-#include "host/windows/window_manager.h"
+
+#include <cstring>
 
 namespace host {
 
@@ -19,9 +17,9 @@ ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerR
                            FileOutput& out)
     : script_(std::move(script)), clock_(clock), power_(power), kernel_(kernel), out_(out)
 {
-    SetMessageBoxObserver([this](const MessageBoxInfo& info) {
+    console::WatchMessageBoxes([this](const console::MessageBoxShown& info) {
         // Appended piece by piece: GCC 12 at -O3 takes a chain of operator+ here for an overlapping copy.
-        const char* icon = MessageBoxIconKind(info.type);
+        const char* icon = info.icon;
         std::string line = "message-box: {\"caption\":";
         line += JsonString(info.caption);
         line += ",\"text\":";
@@ -39,7 +37,7 @@ ScriptPlayer::ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerR
     });
 }
 
-ScriptPlayer::~ScriptPlayer() { SetMessageBoxObserver(nullptr); }
+ScriptPlayer::~ScriptPlayer() { console::WatchMessageBoxes(nullptr); }
 
 std::optional<int> ScriptPlayer::UnplayedLine() const
 {
@@ -51,20 +49,20 @@ std::optional<int> ScriptPlayer::UnplayedLine() const
 void ScriptPlayer::Wait(std::optional<uint64_t>)
 {
     // A stop signal or another copy's request is taken in at every step.
-    kernel_.Wait(std::chrono::milliseconds(0));
-    if (!Queue().Idle())
+    console::Wait(kernel_, std::chrono::milliseconds(0));
+    if (!console::ProgramIdle())
         return;
 
     // A box that opened is answered as soon as the program waits on it.
-    if (OpenMessageBox()) {
-        DismissMessageBox();
+    if (console::OpenMessageBox()) {
+        console::DismissMessageBox();
         return;
     }
     if (waitUntilMs_) {
         // The clock stops at each timer's expiry in turn, so that the idle
         // program is handed every one, as the device hands them out; only
         // the end of the wait is not an expiry.
-        const std::optional<uint64_t> due = Queue().NextTimerDue();
+        const std::optional<uint64_t> due = console::NextTimerDue();
         if (due && *due < *waitUntilMs_) {
             clock_.AdvanceTo(*due);
             return;
@@ -76,24 +74,25 @@ void ScriptPlayer::Wait(std::optional<uint64_t>)
     if (sleepUntil_) {
         auto now = std::chrono::steady_clock::now();
         if (now < *sleepUntil_) {
-            kernel_.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(*sleepUntil_ - now) +
+            console::Wait(kernel_, std::chrono::duration_cast<std::chrono::milliseconds>(*sleepUntil_ - now) +
                          std::chrono::milliseconds(1));
             return;
         }
         sleepUntil_.reset();
     }
-    if (next_ < script_.events.size() && !outputError_) {
+    if (next_ < script_.events.size() && !outputFailure_) {
         Apply(script_.events[next_++]);
         return;
     }
     if (!closeSent_) {
         closeSent_ = true;
-        AskMainWindowToClose();
+        console::Close();
         return;
     }
-    // Asked to close and still running with nothing left to do: stop rather
-    // than wait for ever.
-    throw ProgramDidNotEnd{};
+    // Asked to close and still running with nothing left to do: ended by
+    // the device rather than waited on for ever.
+    programEnded_ = true;
+    console::EndProgram();
 }
 
 void ScriptPlayer::Apply(const ScriptEvent& event)
@@ -107,17 +106,16 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
         waitUntilMs_ = clock_.NowMs() + uint64_t{event.minutes} * kMinuteMs;
         break;
     case ScriptEvent::Kind::PressLeft:
-        PressSoftKey(0);
+        console::PressSoftKey(0);
         break;
     case ScriptEvent::Kind::PressRight:
-        PressSoftKey(1);
+        console::PressSoftKey(1);
         break;
     case ScriptEvent::Kind::Type:
-        for (char16_t unit : script_.TextOf(event))
-            PostCharacter(unit);
+        console::Type(script_.TextOf(event));
         break;
     case ScriptEvent::Kind::Key:
-        PostKeyDown(event.virtualKey);
+        console::PressKey(event.virtualKey);
         break;
     case ScriptEvent::Kind::Sleep:
         sleepUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(event.sleepMs);
@@ -127,7 +125,7 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
         break;
     case ScriptEvent::Kind::Close:
         closeSent_ = true;
-        AskMainWindowToClose();
+        console::Close();
         break;
     }
 }
@@ -135,12 +133,12 @@ void ScriptPlayer::Apply(const ScriptEvent& event)
 void ScriptPlayer::Show()
 {
     std::u16string text;
-    Emit(ReadReportView(text) ? JsonString(text) : "null");
+    Emit(console::ReadReportView(text) ? JsonString(text) : "null");
 }
 
 void ScriptPlayer::Emit(std::string line)
 {
-    if (outputError_ || out_.Stopped())
+    if (outputFailure_ || out_.Stopped())
         return;
     // One write a line, so that a reader sees each line whole as it comes.
     line += '\n';
@@ -150,14 +148,15 @@ void ScriptPlayer::Emit(std::string line)
         // A stop signal came while the line waited for room: the stop
         // closes the window, as it does between lines.
         closeSent_ = true;
-        AskMainWindowToClose();
+        console::Close();
         return;
     }
     // A report nobody can read is a run nobody sees: end it in order, as a
     // close would, rather than play on and lose the rest.
-    outputError_ = out_.Failure().value_or(0);
+    const int error = out_.Failure().value_or(0);
+    outputFailure_ = Fail(error ? std::strerror(error) : "no reason given", error);
     closeSent_ = true;
-    AskMainWindowToClose();
+    console::Close();
 }
 
 }  // namespace host

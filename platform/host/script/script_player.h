@@ -6,9 +6,9 @@
 #include "host/base/device_clock.h"
 #include "host/base/event_source.h"
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/power/power_source.h"
 #include "host/script/device_script.h"
-#include "host/windows/kernel_wait.h"
 
 #include <chrono>
 #include <optional>
@@ -18,11 +18,6 @@ namespace host {
 
 class ScriptPlayer final : public EventSource {
 public:
-    // Thrown from Wait when the program, asked to close, went on running with
-    // nothing left to play: the run is given up rather than waited on for
-    // ever, and whoever runs the program says so.
-    struct ProgramDidNotEnd {};
-
     // `power` is the reading the script sets (null when the script sets none).
     ScriptPlayer(DeviceScript script, VirtualClock& clock, FixedPowerReading* power, KernelWait& kernel,
                  FileOutput& out);
@@ -30,13 +25,19 @@ public:
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
+    // Whether the program, asked to close, went on running with nothing left
+    // to play, and the device ended it (its message loop was told to quit)
+    // rather than wait on it for ever: whoever runs the program says so.
+    bool ProgramEnded() const { return programEnded_; }
+
     // The first line not played, if the program ended before the script did.
     std::optional<int> UnplayedLine() const;
 
-    // Why the output could not be written (errno; 0 if it did not say), if a
-    // write failed. The first failed write ends the run: nothing more of the
-    // script is played and the main window is asked to close.
-    std::optional<int> OutputError() const { return outputError_; }
+    // Ok while every write of the output went; else why the first that
+    // failed could not be written (its errno; 0 if the write did not say).
+    // The first failed write ends the run: nothing more of the script is
+    // played and the main window is asked to close.
+    Result<void> Output() const { return outputFailure_ ? Result<void>(*outputFailure_) : Result<void>(); }
 
 private:
     void Apply(const ScriptEvent& event);
@@ -52,7 +53,8 @@ private:
     std::optional<uint64_t> waitUntilMs_;  // a wait's end on the device clock
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
     bool closeSent_ = false;
-    std::optional<int> outputError_;
+    bool programEnded_ = false;
+    std::optional<Failure> outputFailure_;
 };
 
 }  // namespace host

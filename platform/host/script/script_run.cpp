@@ -10,11 +10,9 @@
 #include "host/script/script_file.h"
 #include "host/script/script_player.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace host {
 
@@ -31,25 +29,29 @@ bool ScriptSetsPower(const DeviceScript& script)
 }
 
 // The script, read and parsed whole before the device starts: a bad one is
-// refused before anything runs. Otherwise the exit status: 2 for a script
-// that cannot be played, 0 for a stop signal that came while it was read.
-std::variant<DeviceScript, int> LoadScript(const std::string& path)
+// refused before anything runs, its failure's message saying why; a stop
+// signal that came while it was read fails as stopped.
+Result<DeviceScript> LoadScript(const std::string& path)
 {
-    auto bytes = ReadScriptFile(path);
-    if (auto* error = std::get_if<ScriptFileError>(&bytes)) {
-        WriteToStandardError("pellworth: " + error->message + "\n");
-        return kDeviceErrorStatus;
-    }
-    if (std::holds_alternative<ScriptFileStopped>(bytes))
-        return 0;  // asked to stop before anything ran: nothing to end
-    auto parsed = ParseDeviceScript(std::string_view(std::get<std::string>(bytes)));
-    if (auto* error = std::get_if<ScriptError>(&parsed)) {
-        WriteToStandardError("pellworth: device script " +
-                             (path == "-" ? std::string("from standard input") : path) + ": " +
-                             FormatScriptError(*error) + "\n");
-        return kDeviceErrorStatus;
-    }
-    return std::move(std::get<DeviceScript>(parsed));
+    Result<std::string> bytes = ReadScriptFile(path);
+    if (!bytes)
+        return bytes.Error();
+    Result<DeviceScript> parsed = ParseDeviceScript(std::string_view(*bytes));
+    if (!parsed)
+        return Fail("device script " + (path == "-" ? std::string("from standard input") : path) + ": " +
+                    parsed.Error().message);
+    return parsed;
+}
+
+// The exit status of a script that cannot be played: 2, said on standard
+// error; 0 for a stop signal that came while it was read (asked to stop
+// before anything ran: nothing to end).
+int RefusedScript(const Failure& failure)
+{
+    if (failure.stopped)
+        return 0;
+    WriteToStandardError("pellworth: " + failure.message + "\n");
+    return kDeviceErrorStatus;
 }
 
 int Play(const Program& program, const DeviceOptions& options, DeviceScript script, KernelWait& kernel)
@@ -77,16 +79,14 @@ int Play(const Program& program, const DeviceOptions& options, DeviceScript scri
     device.failures.mainWindow = script.failWindow || options.failWindow;
 
     ScriptPlayer player(std::move(script), virtualClock, fixed, kernel, StandardOutput());
-    int exitCode = 0;
-    try {
-        exitCode = RunProgram(program, player);
-    } catch (const ScriptPlayer::ProgramDidNotEnd&) {
+    const int exitCode = RunProgram(program, player);
+    if (player.ProgramEnded()) {
         WriteToStandardError("pellworth: device: the program did not end after the script asked it to close\n");
         return kDeviceErrorStatus;
     }
-    if (auto error = player.OutputError()) {
-        std::string message = "pellworth: device: standard output cannot be written (" +
-                              std::string(*error ? std::strerror(*error) : "no reason given") + "); the run was ended";
+    if (Result<void> output = player.Output(); !output) {
+        std::string message =
+            "pellworth: device: standard output cannot be written (" + output.Error().message + "); the run was ended";
         if (auto line = player.UnplayedLine())
             message += " before line " + std::to_string(*line) + " of the script";
         WriteToStandardError(message + "\n");
@@ -109,13 +109,13 @@ int RunScript(const Program& program, const DeviceOptions& options)
     // SIGUSR1, held since the start, is Refresh where a person sees the
     // window; a script plays alone, so here it means nothing at all: it stays
     // held, and one that comes is never taken in.
-    auto loaded = LoadScript(*options.scriptPath);
-    if (auto* status = std::get_if<int>(&loaded))
-        return *status;
+    Result<DeviceScript> loaded = LoadScript(*options.scriptPath);
+    if (!loaded)
+        return RefusedScript(loaded.Error());
     RunSetUp run(options);
     if (!run.Ready())
         return kDeviceErrorStatus;
-    return Play(program, options, std::move(std::get<DeviceScript>(loaded)), run.Kernel());
+    return Play(program, options, std::move(*loaded), run.Kernel());
 }
 
 }  // namespace host

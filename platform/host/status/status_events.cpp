@@ -1,11 +1,9 @@
 #include "host/status/status_events.h"
 
-#include "host/controls/message_box.h"
-#include "host/controls/report_view.h"
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/power/power_source.h"
 #include "host/text/text_codec.h"
-#include "host/windows/real_time_events.h"
 
 #include <unistd.h>
 
@@ -48,7 +46,7 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
 {
     // Nobody is there to press OK: a box is said on standard error and
     // dismissed, as the program's error path expects.
-    if (OpenMessageBox()) {
+    if (console::OpenMessageBox()) {
         AnswerMessageBox();
         return;
     }
@@ -58,14 +56,14 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
     if (wasOpen && !outputOpen_)
         return;  // the close just asked for is the program's to handle now, not at the next minute
 
-    std::optional<std::chrono::microseconds> timeout = RealTimeUntil(clock_, deadlineMs);
+    std::optional<std::chrono::microseconds> timeout = console::RealTimeUntil(clock_, deadlineMs);
     const bool lookForPeer = outputOpen_ && outputKind_ == OutputKind::DatagramSocket;
     if (lookForPeer && (!timeout || *timeout > kDatagramLook))
         timeout = kDatagramLook;
 
     if (clicks_.Active()) {
         const int watched = clicks_.Fd();
-        if (!kernel_.Wait(timeout, std::span<const int>(&watched, 1), KernelWait::Watch::Readable).empty()) {
+        if (!console::Wait(kernel_, timeout, std::span<const int>(&watched, 1), console::Watch::Readable).empty()) {
             const ClickWatch::Seen seen = clicks_.Take();
             for (int i = 0; i < seen.clicks; i++)
                 click_();
@@ -78,7 +76,7 @@ void StatusEvents::Wait(std::optional<uint64_t> deadlineMs)
         // does for its status jobs) and still be reading.
         const int watched = outputFd_;
         const size_t count = watchOutput_ && outputOpen_ ? 1 : 0;
-        for (int fd : kernel_.Wait(timeout, std::span<const int>(&watched, count), KernelWait::Watch::HangUp)) {
+        for (int fd : console::Wait(kernel_, timeout, std::span<const int>(&watched, count), console::Watch::HangUp)) {
             if (fd == outputFd_ && ReaderGone(outputFd_))
                 OutputGone();
         }
@@ -91,7 +89,7 @@ void StatusEvents::WriteLineIfChanged()
 {
     if (!outputOpen_)
         return;
-    ReadReportView(viewText_);
+    console::ReadReportView(viewText_);
     FormatStatusLine(format_, viewText_, line_, ReadingOfTheDevice());
     // A new report is a line, even where its text is the last one's; so is
     // a new reading where the line says it (at 100%, say).
@@ -113,15 +111,15 @@ void StatusEvents::WriteLineIfChanged()
 void StatusEvents::OutputGone()
 {
     outputOpen_ = false;
-    AskMainWindowToClose();
+    console::Close();
 }
 
 void StatusEvents::AnswerMessageBox()
 {
-    const MessageBoxInfo* box = OpenMessageBox();
+    const std::optional<console::MessageBoxShown> box = console::OpenMessageBox();
     StandardError().Write("pellworth: device: the program showed a message box: " + JsonString(box->caption) + ": " +
                           JsonString(box->text) + "\n");
-    DismissMessageBox();
+    console::DismissMessageBox();
 }
 
 }  // namespace host

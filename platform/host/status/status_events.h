@@ -12,10 +12,10 @@
 #include "host/base/device_clock.h"
 #include "host/base/event_source.h"
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/status/status_clicks.h"
 #include "host/status/status_line.h"
 #include "host/status/status_output.h"
-#include "host/windows/kernel_wait.h"
 
 #include <functional>
 #include <optional>
@@ -33,8 +33,6 @@ public:
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
-    // False once the output is gone: no more lines are written.
-    bool OutputOpen() const { return outputOpen_; }
     // The errno of a write that failed for another reason than the reader's
     // going (a full disk, an output never open for writing).
     std::optional<int> OutputFailure() const { return outputFailure_; }

@@ -1,7 +1,7 @@
 #include "host/status/status_run.h"
 
 #include "host/base/file_output.h"
-#include "host/controls/soft_key_bar.h"
+#include "host/console/console.h"
 #include "host/instances/instance_registry.h"
 #include "host/instances/status_runs.h"
 #include "host/run/run_set_up.h"
@@ -32,7 +32,7 @@ int RunStatusBar(const Program& program, const DeviceOptions& options)
         WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
     // A click the bar writes is the Refresh key, as SIGUSR1 is.
     StatusEvents events(run.Kernel(), realTime.clock, options.statusFormat.value_or(StatusFormat::Json),
-                        STDOUT_FILENO, STDIN_FILENO, [] { PressSoftKey(0); });
+                        STDOUT_FILENO, STDIN_FILENO, [] { console::PressSoftKey(0); });
     const int exitCode = RunProgram(program, events);
     // A reader that went away is the normal end of a status run; a write
     // that failed otherwise is not, so that a supervisor sees it.

@@ -1,11 +1,5 @@
 #include "host/terminal/terminal_events.h"
 
-#include "host/controls/soft_key_bar.h"
-#include "host/windows/kernel_wait.h"
-#include "host/windows/message_queue.h"
-#include "host/windows/real_time_events.h"
-#include "host/windows/remote_activations.h"
-#include "host/windows/window_manager.h"
 
 #include <algorithm>
 
@@ -27,19 +21,18 @@ constexpr const char* kBroughtForward = "brought forward by a second start";
 
 void TerminalEvents::Draw(RealTime now)
 {
-    WindowManager& windows = Windows();
-    if (RemoteActivations() != requestsShown_) {
-        requestsShown_ = RemoteActivations();
+    if (console::RemoteActivationCount() != requestsShown_) {
+        requestsShown_ = console::RemoteActivationCount();
         highlightUntil_ = now + kHighlightFor;
     }
     if (highlightUntil_ && now >= *highlightUntil_)
         highlightUntil_.reset();
     // A window brought to the front is drawn afresh, changed or not.
-    bool repaint = windows.activations != activationsShown_;
-    activationsShown_ = windows.activations;
+    bool repaint = console::Activations() != activationsShown_;
+    activationsShown_ = console::Activations();
 
     PowerSource* power = CurrentPowerSource();
-    TerminalText& text = text_;
+    TerminalLines& text = text_;
     if (power)
         power->DescribeInto(text.power);
     else
@@ -48,10 +41,18 @@ void TerminalEvents::Draw(RealTime now)
     text.unicode = screen_.Unicode();
     text.highlight = highlightUntil_.has_value();
     text.notice = text.highlight ? kBroughtForward : "";
-    // Each drawn again only where what it shows changed.
-    const PhonePicture& phone = phone_.Paint(PictureOptions{screen_.Unicode()});
-    const PhonePicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &phone_.ChangedRows());
-    screen_.Show(terminal, repaint, &layout_.ChangedRows());
+    // The phone painted where its windows were invalidated, and the
+    // terminal's rows presented where the device marked them damaged (all
+    // of them where the terminal's own parts were drawn again).
+    const CellPicture& phone = console::Screen(screen_.Unicode());
+    const std::vector<char>& damaged = console::DamagedRows();
+    const CellPicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &damaged);
+    ownPartsWaiting_ = ownPartsWaiting_ || layout_.DrewOwnParts();
+    layout_.RowsToPresent(damaged, ownPartsWaiting_, rows_);
+    if (screen_.Show(terminal, repaint, &rows_)) {
+        console::ScreenPresented();
+        ownPartsWaiting_ = false;
+    }
 }
 
 void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
@@ -60,7 +61,7 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
     // bring the screen up to date, then sleep.
     RealTime now = std::chrono::steady_clock::now();
     Draw(now);
-    std::optional<std::chrono::microseconds> timeout = RealTimeUntil(clock_, deadlineMs);
+    std::optional<std::chrono::microseconds> timeout = console::RealTimeUntil(clock_, deadlineMs);
     auto until = [&](RealTime then) {
         // Rounded up, so the wait does not end just before then.
         auto left = std::max(std::chrono::ceil<std::chrono::microseconds>(then - now), std::chrono::microseconds(0));
@@ -70,21 +71,32 @@ void TerminalEvents::Wait(std::optional<uint64_t> deadlineMs)
         until(*highlightUntil_);
     if (keysSince_)
         until(*keysSince_ + kEscapeDelay);
-    const int watched[2] = {screen_.InputFd(), screen_.SignalFd()};
-    const size_t count = screen_.InputEnded() ? 1 : 2;
-    std::span<const int> fds(count == 2 ? watched : watched + 1, count);
-    std::vector<int> ready = kernel_.Wait(timeout, fds);
+    // The terminal's signals, its input while it has any, and the output
+    // on its way to it: the pipe while some may be left in it, or the
+    // terminal itself, for room.
+    const TerminalOutput::Watched output = screen_.OutputWatch();
+    int watched[3] = {};
+    size_t count = 0;
+    if (!screen_.InputEnded())
+        watched[count++] = screen_.InputFd();
+    watched[count++] = screen_.SignalFd();
+    if (output.fd >= 0 && !output.forRoom)
+        watched[count++] = output.fd;
+    std::vector<int> ready = console::Wait(kernel_, timeout, std::span<const int>(watched, count),
+                                           console::Watch::Readable, output.forRoom ? output.fd : -1);
 
     keys_.clear();
     const bool inputEnded = screen_.InputEnded();
     for (int fd : ready) {
-        if (fd == screen_.SignalFd())
-            screen_.HandleSignals(kernel_.StopTaken());
+        if (fd == output.fd)
+            screen_.OutputReady();
+        else if (fd == screen_.SignalFd())
+            screen_.HandleSignals(console::Ending(kernel_));
         else if (fd == screen_.InputFd())
             screen_.ReadKeys(keys_);
     }
     if (!inputEnded && screen_.InputEnded())
-        AskMainWindowToClose();  // nobody is at the terminal any more
+        console::Close();  // nobody is at the terminal any more
     // A sequence begun waits kEscapeDelay for the rest, from its last byte.
     now = std::chrono::steady_clock::now();
     bool input = std::find(ready.begin(), ready.end(), screen_.InputFd()) != ready.end();
@@ -104,29 +116,21 @@ void TerminalEvents::Handle(const TerminalKey& key)
 {
     using Kind = TerminalKey::Kind;
     switch (key.kind) {
-    case Kind::Character:
-        if (key.character >= 0x10000) {
-            char32_t c = key.character - 0x10000;
-            PostCharacter(static_cast<char16_t>(0xD800 + (c >> 10)));
-            PostCharacter(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            PostCharacter(static_cast<char16_t>(key.character));
-        }
-        break;
-    case Kind::SoftLeft: PressSoftKey(0); break;
-    case Kind::SoftRight: PressSoftKey(1); break;
-    case Kind::Close: AskMainWindowToClose(); break;
-    case Kind::Enter: PostKeyDown(VK_RETURN); break;
-    case Kind::Backspace: PostKeyDown(VK_BACK); break;
-    case Kind::Delete: PostKeyDown(VK_DELETE); break;
-    case Kind::Left: PostKeyDown(VK_LEFT); break;
-    case Kind::Right: PostKeyDown(VK_RIGHT); break;
-    case Kind::Up: PostKeyDown(VK_UP); break;
-    case Kind::Down: PostKeyDown(VK_DOWN); break;
-    case Kind::Home: PostKeyDown(VK_HOME); break;
-    case Kind::End: PostKeyDown(VK_END); break;
-    case Kind::PageUp: PostKeyDown(VK_PRIOR); break;
-    case Kind::PageDown: PostKeyDown(VK_NEXT); break;
+    case Kind::Character: console::Type(key.character); break;
+    case Kind::SoftLeft: console::PressSoftKey(0); break;
+    case Kind::SoftRight: console::PressSoftKey(1); break;
+    case Kind::Close: console::Close(); break;
+    case Kind::Enter: console::PressKey(VK_RETURN); break;
+    case Kind::Backspace: console::PressKey(VK_BACK); break;
+    case Kind::Delete: console::PressKey(VK_DELETE); break;
+    case Kind::Left: console::PressKey(VK_LEFT); break;
+    case Kind::Right: console::PressKey(VK_RIGHT); break;
+    case Kind::Up: console::PressKey(VK_UP); break;
+    case Kind::Down: console::PressKey(VK_DOWN); break;
+    case Kind::Home: console::PressKey(VK_HOME); break;
+    case Kind::End: console::PressKey(VK_END); break;
+    case Kind::PageUp: console::PressKey(VK_PRIOR); break;
+    case Kind::PageDown: console::PressKey(VK_NEXT); break;
     case Kind::Charger:
         if (simulated_)
             simulated_->SetOnCharger(!simulated_->OnCharger());

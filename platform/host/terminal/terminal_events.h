@@ -8,12 +8,11 @@
 
 #include "host/base/device_clock.h"
 #include "host/base/event_source.h"
+#include "host/console/console.h"
 #include "host/power/power_source.h"
 #include "host/power/simulated_battery.h"
-#include "host/terminal/phone_picture.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/terminal/terminal_screen.h"
-#include "host/windows/kernel_wait.h"
 
 #include <chrono>
 #include <optional>
@@ -44,9 +43,12 @@ private:
     std::optional<RealTime> keysSince_;
     std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait
     // Kept from one drawing to the next, with their storage.
-    PhonePainter phone_;
     TerminalLayout layout_;
-    TerminalText text_;
+    std::vector<char> rows_;  // the rows of the terminal to present
+    // The terminal's own parts drawn and not yet presented (while Ctrl-S
+    // holds the output).
+    bool ownPartsWaiting_ = false;
+    TerminalLines text_;
 };
 
 }  // namespace host

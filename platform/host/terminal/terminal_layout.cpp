@@ -25,7 +25,7 @@ constexpr HelpItem kHelp[] = {
     {U"F6/F7 level -/+", U"F6/F7 -/+", true},
 };
 
-TerminalSize PhoneSize(const PhonePicture& phone)
+TerminalSize PhoneSize(const CellPicture& phone)
 {
     return TerminalSize{phone.rows.empty() ? 0 : static_cast<int>(phone.rows[0].text.size()),
                         static_cast<int>(phone.rows.size())};
@@ -121,62 +121,69 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
     return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
 }
 
-const PhonePicture& TerminalLayout::LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
-                                           const std::vector<char>* changedRows)
+const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
+                                           const std::vector<char>* damaged)
 {
     const TerminalSize screen = PhoneSize(phone);
-    changed_.assign(static_cast<size_t>(canvas_.Rows()), 0);
+    drewOwnParts_ = false;
     bool allRows = true;
     if (!laidOut_ || screen != screen_ || terminal != terminal_ || text.batteryKeys != text_.batteryKeys ||
         text.unicode != text_.unicode) {
         LayOutAround(screen, text, terminal);
-        changed_.assign(static_cast<size_t>(canvas_.Rows()), 1);
+        drewOwnParts_ = true;
         laidOut_ = true;
         screen_ = screen;
         terminal_ = terminal;
     } else {
         // Too small, the notice of the size needs none of the text's lines.
-        if (fits_ && text.highlight != text_.highlight)
+        if (fits_ && text.highlight != text_.highlight) {
             DrawFrame(text.highlight);
-        if (fits_ && (text.power != text_.power || text.notice != text_.notice))
+            drewOwnParts_ = true;
+        }
+        if (fits_ && (text.power != text_.power || text.notice != text_.notice)) {
             DrawPowerLine(text);
-        allRows = changedRows == nullptr;
+            drewOwnParts_ = true;
+        }
+        allRows = damaged == nullptr;
     }
     text_ = text;
     if (!fits_)
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
-        if (allRows || (static_cast<size_t>(r) < changedRows->size() && (*changedRows)[static_cast<size_t>(r)])) {
-            canvas_.Copy(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
-            MarkRows(phoneTop_ + r, phoneTop_ + r + 1);
-        }
+        if (allRows || (static_cast<size_t>(r) < damaged->size() && (*damaged)[static_cast<size_t>(r)]))
+            canvas_.CopyRow(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
     canvas_.HideCursor();
     if (phone.cursor)
         canvas_.SetCursor(phoneTop_ + phone.cursor->row, phoneLeft_ + phone.cursor->column);
     return canvas_.Picture();
 }
 
-void TerminalLayout::MarkRows(int top, int bottom)
+void TerminalLayout::RowsToPresent(const std::vector<char>& damaged, bool all, std::vector<char>& rows) const
 {
-    for (int r = std::max(top, 0); r < bottom && r < static_cast<int>(changed_.size()); r++)
-        changed_[static_cast<size_t>(r)] = 1;
+    const size_t count = static_cast<size_t>(canvas_.Rows());
+    rows.assign(count, all ? 1 : 0);
+    if (all || !fits_)
+        return;  // too small, the phone is not shown
+    for (size_t r = 0; r < damaged.size(); r++) {
+        const size_t row = static_cast<size_t>(phoneTop_) + r;
+        if (damaged[r] && row < count)
+            rows[row] = 1;
+    }
 }
 
 // On the frame's edge cells alone, which nothing else draws on.
 void TerminalLayout::DrawFrame(bool highlight)
 {
     const CellStyle frame = highlight ? CellStyle::Highlight : CellStyle::Plain;
-    MarkRows(phoneTop_ - kFrame, phoneTop_ + screen_.rows + kFrame);
     canvas_.Box(phoneTop_ - kFrame, phoneLeft_ - kFrame, phoneTop_ + screen_.rows + kFrame,
                 phoneLeft_ + screen_.columns + kFrame, frame, BoxCorners::Round);
 }
 
 // The notice while there is one, else what powers the phone, on the row of
 // its own under the frame.
-void TerminalLayout::DrawPowerLine(const TerminalText& text)
+void TerminalLayout::DrawPowerLine(const TerminalLines& text)
 {
     const int columns = canvas_.Columns();
-    MarkRows(powerRow_, powerRow_ + 1);
     canvas_.Fill(powerRow_, 0, powerRow_ + 1, columns, CellStyle::Plain);
     if (!text.notice.empty())
         WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.notice), columns, text.unicode),
@@ -186,7 +193,7 @@ void TerminalLayout::DrawPowerLine(const TerminalText& text)
                      CellStyle::Plain);
 }
 
-void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal)
+void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalLines& text, TerminalSize terminal)
 {
     const TerminalSize needed = NeededTerminal(screen);
     fits_ = terminal.columns >= needed.columns && terminal.rows >= needed.rows;

@@ -4,20 +4,21 @@
 // own size whatever the terminal's.
 #pragma once
 
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 
 #include <string>
 #include <vector>
 
 namespace host {
 
-struct TerminalText {
-    std::string power;           // the power source line (UTF-8)
-    bool batteryKeys = false;    // the simulated battery's keys work
-    std::string notice;          // shown for a while in place of the power line, when set
-    bool unicode = true;         // box-drawing characters; ASCII otherwise
-    bool highlight = false;           // the frame stands out (the program was just brought to the front)
-    bool operator==(const TerminalText&) const = default;
+// What the terminal shows around the phone: its frame, and the lines under it.
+struct TerminalLines {
+    std::string power;         // the power source line (UTF-8)
+    bool batteryKeys = false;  // the simulated battery's keys work
+    std::string notice;        // shown for a while in place of the power line, when set
+    bool unicode = true;       // box-drawing characters; ASCII otherwise
+    bool highlight = false;    // the frame stands out (the program was just brought to the front)
+    bool operator==(const TerminalLines&) const = default;
 };
 
 struct TerminalSize {
@@ -39,31 +40,33 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 // the last picture: the whole is laid out only when the sizes, the keys'
 // help or the characters change; otherwise the frame is drawn again when its
 // highlight changes, the power line when it does, and only the phone's rows
-// that changed are copied in again.
+// the device marked damaged are copied in again.
 class TerminalLayout {
 public:
-    // `changedRows`, when given, flags (one a row) the only rows of `phone`
-    // that can differ from the phone picture of the last call; null: any.
-    // Valid until the next call.
-    const PhonePicture& LayOut(const PhonePicture& phone, const TerminalText& text, TerminalSize terminal,
-                               const std::vector<char>* changedRows = nullptr);
-    // One a row of the last picture: set where the last call drew, so that
-    // a row not set is as the call before left it.
-    const std::vector<char>& ChangedRows() const { return changed_; }
+    // `damaged`, when given, flags (one a row) the only rows of `phone` that
+    // can differ from the phone picture of the last call (the device's
+    // damage); null: any. Valid until the next call.
+    const CellPicture& LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
+                               const std::vector<char>* damaged = nullptr);
+    // Whether the last call drew the terminal's own parts (all of it laid
+    // out anew, the frame, the power line): all of it is to be presented.
+    bool DrewOwnParts() const { return drewOwnParts_; }
+    // The rows of the last picture to present, one flag a row: every one
+    // when `all`, else the phone's `damaged` rows where the phone stands.
+    void RowsToPresent(const std::vector<char>& damaged, bool all, std::vector<char>& rows) const;
 
 private:
-    void MarkRows(int top, int bottom);
 
-    void LayOutAround(TerminalSize screen, const TerminalText& text, TerminalSize terminal);
+    void LayOutAround(TerminalSize screen, const TerminalLines& text, TerminalSize terminal);
     void DrawFrame(bool highlight);
-    void DrawPowerLine(const TerminalText& text);
+    void DrawPowerLine(const TerminalLines& text);
 
     Canvas canvas_{0, 0, true};
-    std::vector<char> changed_;
     bool laidOut_ = false;
+    bool drewOwnParts_ = false;
     TerminalSize screen_;
     TerminalSize terminal_;
-    TerminalText text_;
+    TerminalLines text_;
     bool fits_ = false;
     int phoneTop_ = 0;
     int phoneLeft_ = 0;

@@ -19,15 +19,14 @@ int ShowScreen(const Program& program, const DeviceOptions& options, KernelWait&
 {
     // Made first, so that it lets go only after the screen has closed.
     HeldStandardError held;
-    std::unique_ptr<TerminalScreen> screen;
-    try {
-        screen = std::make_unique<TerminalScreen>();
-    } catch (const TerminalError& error) {
-        WriteToStandardError(std::string("pellworth: ") + error.what() + "\n");
+    Result<std::unique_ptr<TerminalScreen>> opened = TerminalScreen::Open();
+    if (!opened) {
+        if (opened.Error().stopped)
+            return 0;  // the program's own status after a stop signal; no window was made
+        WriteToStandardError("pellworth: " + opened.Error().message + "\n");
         return kDeviceErrorStatus;
-    } catch (const TerminalStopped&) {
-        return 0;  // the program's own status after a stop signal; no window was made
     }
+    std::unique_ptr<TerminalScreen> screen = std::move(*opened);
     RealTimeDevice device = SetUpRealTimeDevice(options);
     TerminalEvents events(kernel, device.clock, *screen, device.simulated);
     return RunProgram(program, events);

@@ -1,101 +1,33 @@
+// The terminal taken over and given back, and the keys read from it.
 #include "host/terminal/terminal_screen.h"
 
-#include "host/base/stop_signals.h"
-#include "host/terminal/write_rescue.h"
+#include "host/terminal/terminal_screen_shared.h"
 #include "host/text/shown_text.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
-#include <utility>
-
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 
 namespace host {
 
-struct TerminalScreen::Screen {
-    SCREEN* screen;
-};
-
 void TerminalScreen::EndScreen::operator()(Screen* screen) const
 {
-    endwin();
     delscreen(screen->screen);
+    std::fclose(screen->out);
     delete screen;
 }
 
 namespace {
-
-constexpr short kHighlightPair = 1;
-
-// Reverse video for the phone's bars; the highlighted frame in colour where the
-// terminal has colours, bold where it has not.
-void AttributesOf(CellStyle style, bool colours, attr_t& attributes, short& pair)
-{
-    pair = 0;
-    switch (style) {
-    case CellStyle::Inverse:
-        attributes = A_REVERSE;
-        return;
-    case CellStyle::Dim:
-        attributes = A_DIM;
-        return;
-    case CellStyle::Highlight:
-        attributes = A_BOLD;
-        if (colours)
-            pair = kHighlightPair;
-        else
-            attributes |= A_REVERSE;
-        return;
-    case CellStyle::Plain:
-        break;
-    }
-    attributes = A_NORMAL;
-}
-
-// The terminal's own signals, taken through a descriptor in the kernel wait
-// rather than by handlers that interrupt whatever runs.
-sigset_t TerminalSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGWINCH);
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    return set;
-}
-
-// Installed for SIGTSTP, which stays held and so never runs it: curses
-// finds a handler of the program's own and leaves SIGTSTP alone, where it
-// would otherwise put in and take out one of its own around every update.
-void SuspendHeld(int) {}
-
-void SetSuspendAction(void (*action)(int))
-{
-    struct sigaction suspend {};
-    suspend.sa_handler = action;
-    sigemptyset(&suspend.sa_mask);
-    sigaction(SIGTSTP, &suspend, nullptr);
-}
-
-bool Writable(int fd)
-{
-    pollfd output{fd, POLLOUT, 0};
-    return poll(&output, 1, 0) == 1 && (output.revents & POLLOUT) != 0;
-}
 
 // Ctrl-S and Ctrl-Q, where the terminal stops and starts its output for them
 // (IXON): the program takes them over (see TakeOverFlowControl).
@@ -111,88 +43,83 @@ FlowKeys FlowKeysOf(const termios& modes)
     return keys;
 }
 
-// The most of a terminal the screen takes, far past any real one: curses
-// keeps three copies of every cell, so a terminal that says it is 65535 by
-// 65535 (stty lets it) would take all the memory there is. Past it the
-// terminal is left blank, the phone centred within it.
-constexpr int kMostColumns = 1000;
-constexpr int kMostRows = 500;
-
-// Whether this process's group may use the terminal: it is the terminal's
-// foreground group (or the terminal cannot say, and its own calls will).
-bool InForeground()
-{
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return foreground < 0 || foreground == getpgrp();
-}
-
-// Takes in a pending SIGCONT (held with the terminal's signals); whether
-// there was one.
-bool TakeContinue()
-{
-    sigset_t continued;
-    sigemptyset(&continued);
-    sigaddset(&continued, SIGCONT);
-    const timespec now{};
-    return sigtimedwait(&continued, nullptr, &now) == SIGCONT;
-}
-
 }  // namespace
 
-TerminalScreen::TerminalScreen()
+Result<std::unique_ptr<TerminalScreen>> TerminalScreen::Open()
+{
+    std::unique_ptr<TerminalScreen> screen(new TerminalScreen());
+    if (Result<void> taken = screen->TakeOver(); !taken)
+        return taken.Error();
+    return screen;
+}
+
+Result<void> TerminalScreen::TakeOver()
 {
     std::setlocale(LC_ALL, "");
     unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        throw TerminalError("standard input and output must be a terminal");
-    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return Fail("standard input and output must be a terminal");
     const char* term = std::getenv("TERM");
-    if (!term || !*term) {
-        throw TerminalError("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
-    }
+    if (!term || !*term)
+        return Fail("TERM is not set, so the kind of terminal is not known (set it, e.g. TERM=xterm)");
     // The terminal's signals come through a descriptor the kernel wait
     // watches, not through curses's handlers, which only a getch after every
     // wait would hear. Held before curses starts, so that none falls between
     // the two, and SIGTSTP given its own action before curses looks at it
     // (see SuspendHeld).
-    sigset_t signals = TerminalSignals();
+    sigset_t signals = terminal_screen::TerminalSignals();
     sigprocmask(SIG_BLOCK, &signals, &signalsBefore_);
     signalFd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-    SetSuspendAction(SuspendHeld);
+    terminal_screen::SetSuspendAction(terminal_screen::SuspendHeld);
     auto giveUp = [this] {
+        if (screen_)
+            endwin();
         screen_.reset();
         ReleaseSignals();
     };
     if (!AwaitForeground()) {
         giveUp();
-        throw TerminalStopped();
+        return Stopped();
     }
     // The size is the terminal's own, as at every resize (FollowSize): LINES
     // and COLUMNS in the environment, often left from another terminal, count
     // only where the terminal cannot tell its size. One larger than the screen
     // takes is given to curses as the environment's, cut down.
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col > kMostColumns || size.ws_row > kMostRows)) {
-        setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, kMostColumns)).c_str(), 1);
-        setenv("LINES", std::to_string(std::min<int>(size.ws_row, kMostRows)).c_str(), 1);
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && (size.ws_col > terminal_screen::kMostColumns || size.ws_row > terminal_screen::kMostRows)) {
+        setenv("COLUMNS", std::to_string(std::min<int>(size.ws_col, terminal_screen::kMostColumns)).c_str(), 1);
+        setenv("LINES", std::to_string(std::min<int>(size.ws_row, terminal_screen::kMostRows)).c_str(), 1);
         use_tioctl(FALSE);
     } else {
         use_tioctl(TRUE);
     }
-    // newterm, unlike initscr, reports an unusable terminal instead of exiting.
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
+    tcgetattr(STDOUT_FILENO, &shellModes_);
+    // Curses writes through a descriptor of its own on the terminal, which
+    // the output points at its pipe once curses has set the terminal's
+    // modes through it (TerminalOutput).
+    const int cursesFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE* out = cursesFd >= 0 ? fdopen(cursesFd, "w") : nullptr;
+    if (!out) {
+        if (cursesFd >= 0)
+            close(cursesFd);
         giveUp();
-        throw TerminalError("this terminal cannot be drawn on (TERM=" + ShownText(term) + ")");
+        return Fail(std::string("the terminal cannot be written to: ") + std::strerror(errno));
     }
-    screen_.reset(new Screen{screen});
+    // newterm, unlike initscr, reports an unusable terminal instead of exiting.
+    SCREEN* screen = newterm(nullptr, out, stdin);
+    if (!screen) {
+        std::fclose(out);
+        giveUp();
+        return Fail("this terminal cannot be drawn on (TERM=" + ShownText(term) + ")");
+    }
+    screen_.reset(new Screen{screen, out});
     set_term(screen);
     // Without cursor addressing every line lands on top of the last.
     const char* moveCursor = tigetstr("cup");
     if (!moveCursor || moveCursor == reinterpret_cast<const char*>(-1)) {
         giveUp();
-        throw TerminalError("this terminal cannot move its cursor (TERM=" + ShownText(term) +
-                            "), so the phone's screen cannot be drawn on it");
+        return Fail("this terminal cannot move its cursor (TERM=" + ShownText(term) +
+                    "), so the phone's screen cannot be drawn on it");
     }
     decoder_ = KeyDecoder(unicode_);
     cbreak();
@@ -210,19 +137,22 @@ TerminalScreen::TerminalScreen()
     // The screen never scrolls (each row is drawn where it stands), so curses
     // need not hash every line at each update looking for a scroll to use.
     idlok(stdscr, FALSE);
+    tcgetattr(STDOUT_FILENO, &programModes_);
+    output_ = std::make_unique<TerminalOutput>(fileno(out));
     curs_set(0);
     if (has_colors() && start_color() == OK) {
         colours_ = true;
         short background = use_default_colors() == OK ? -1 : COLOR_BLACK;
-        init_pair(kHighlightPair, COLOR_YELLOW, background);
+        init_pair(terminal_screen::kHighlightPair, COLOR_YELLOW, background);
     }
-    rescue_ = std::make_unique<WriteRescue>(STDOUT_FILENO);
     // Curses takes a screen that has never been left for one not yet in use,
     // and writes out what it has after every cursor move. Left once and taken
-    // back, before anything is drawn, it writes each update in one go.
-    WriteRescue::Writing writing(*rescue_);
+    // back, before anything is drawn, it writes each update in one go. (Its
+    // modes stay the program's: both changes went to the pipe.)
     endwin();
     refresh();
+    output_->Deliver();
+    return {};
 }
 
 void TerminalScreen::TakeOverFlowControl()
@@ -248,32 +178,10 @@ void TerminalScreen::TakeOverFlowControl()
     def_prog_mode();
 }
 
-namespace {
-
-// Before the terminal is given back (which writes to it), output stopped
-// with Ctrl-S is started again, and what a terminal that reads nothing still
-// holds is dropped, so that giving it back never waits.
-void ReleaseOutput()
-{
-    if (Writable(STDOUT_FILENO))
-        return;
-    // Only turning IXON off starts output that Ctrl-S stopped (TCOON starts
-    // only what TCOOFF stopped); giving the terminal back puts its modes back.
-    termios modes {};
-    if (tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
-        modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
-    }
-    tcflow(STDOUT_FILENO, TCOON);  // what another process stopped with TCOOFF
-    pollfd output{STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&output, 1, 100) != 1)
-        tcflush(STDOUT_FILENO, TCOFLUSH);
-}
-
-}  // namespace
-
 TerminalScreen::~TerminalScreen()
 {
+    if (!screen_)
+        return;  // never taken over: what was taken is given back already
     if (givenUp_) {
         // The terminal is the shell's, its modes and screen as the shell
         // keeps them: curses lets go of it without a word to it.
@@ -283,125 +191,31 @@ TerminalScreen::~TerminalScreen()
         ReleaseSignals();
         return;
     }
-    ReleaseOutput();
-    {
-        WriteRescue::Writing writing(*rescue_);
-        screen_.reset();
-    }
+    GiveBack();
+    screen_.reset();
     ReleaseSignals();
 }
 
-void TerminalScreen::ReleaseSignals()
+void TerminalScreen::GiveBack()
 {
-    // Those still pending are dropped first (nothing is drawn any more, and
-    // a late Ctrl-Z must not stop a program that is ending); then the mask
-    // and SIGTSTP's action are as they were.
-    signalfd_siginfo info;
-    while (signalFd_ >= 0 && read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    }
-    if (signalFd_ >= 0)
-        close(signalFd_);
-    signalFd_ = -1;
-    SetSuspendAction(SIG_DFL);
-    sigset_t signals = TerminalSignals();
-    sigset_t release;
-    sigemptyset(&release);
-    for (int signal : {SIGWINCH, SIGTSTP, SIGCONT})
-        if (sigismember(&signals, signal) == 1 && sigismember(&signalsBefore_, signal) == 0)
-            sigaddset(&release, signal);
-    sigprocmask(SIG_UNBLOCK, &release, nullptr);
+    // Curses leaves the screen through the pipe (its own putting back of the
+    // modes, through the pipe, does nothing); the shell's modes are put back
+    // here, at once (not after the output drains, which might never come);
+    // and what curses wrote has a little while to reach the terminal.
+    endwin();
+    output_->Deliver();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &shellModes_);
+    output_->Finish(terminal_screen::kGivingBackPatience);
 }
 
-bool TerminalScreen::AwaitForeground()
+void TerminalScreen::OutputReady()
 {
-    // Started in the background (`pellworth &`) or continued there (bg after
-    // Ctrl-Z), the program would be stopped by the kernel inside curses, at
-    // its next change to the terminal's modes; a continue (kill %1 sends one
-    // after its signal) would only have it begin that change again and stop
-    // again, never reaching the wait that takes the stop signal in. So it
-    // stops itself here, and looks for a stop signal at each continue.
-    while (!InForeground()) {
-        if (StopSignalPending())
-            return false;
-        TakeContinue();
-        kill(0, SIGTTOU);
-        // Not stopped: an orphaned job, whose calls on the terminal fail
-        // rather than wait, or one that ignores SIGTTOU, whose calls go
-        // ahead. Either way nothing waits.
-        if (!TakeContinue())
-            return true;
-    }
-    return true;
+    output_->Ready();
+    if (output_->TakeLost())
+        repaintWaiting_ = true;
 }
 
 int TerminalScreen::InputFd() const { return STDIN_FILENO; }
-
-void TerminalScreen::HandleSignals(bool ending)
-{
-    signalfd_siginfo info;
-    bool resized = false, suspend = false, continued = false;
-    while (read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        resized |= info.ssi_signo == SIGWINCH;
-        suspend |= info.ssi_signo == SIGTSTP && !ending;
-        continued |= info.ssi_signo == SIGCONT;
-    }
-    if (givenUp_)
-        return;  // closing: the terminal is the shell's now
-    if (suspend)
-        Suspend();
-    // Continued in the background (bg), it takes the terminal only once it
-    // is in the foreground again.
-    if ((suspend || continued) && !AwaitForeground()) {
-        givenUp_ = true;
-        return;
-    }
-    if (!suspend && continued)
-        reset_prog_mode();  // stopped from outside (SIGSTOP): the shell put its own modes back meanwhile
-    // Whoever comes back to it sees it drawn, held by a Ctrl-S before or not.
-    if (suspend || continued)
-        outputHeld_ = false;
-    // A terminal that was given back may have changed meanwhile: its size,
-    // and what it shows.
-    if (resized || suspend || continued) {
-        FollowSize();
-        resized_ = true;
-    }
-}
-
-void TerminalScreen::Suspend()
-{
-    // As the shell expects of a program stopped at the terminal: the
-    // terminal's own modes and screen back, then stopped by SIGTSTP itself.
-    ReleaseOutput();
-    {
-        WriteRescue::Writing writing(*rescue_);
-        endwin();
-    }
-    SetSuspendAction(SIG_DFL);
-    sigset_t suspend;
-    sigemptyset(&suspend);
-    sigaddset(&suspend, SIGTSTP);
-    // A shell that took the terminal back before endwin was done stops it
-    // there (SIGTTOU) until fg; then it has been stopped and continued
-    // already, and must not stop again. Otherwise the stop is raised while
-    // still held, so that it and a Ctrl-Z typed again meanwhile are one
-    // pending signal: one stop, brought back by one fg.
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGCONT) != 1)
-        raise(SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
-    // Continued (fg): held again, and the next Show takes the terminal back.
-    sigprocmask(SIG_BLOCK, &suspend, nullptr);
-    SetSuspendAction(SuspendHeld);
-}
-
-void TerminalScreen::FollowSize()
-{
-    winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(std::min<int>(size.ws_row, kMostRows), std::min<int>(size.ws_col, kMostColumns));
-}
 
 void TerminalScreen::ReadKeys(std::vector<TerminalKey>& keys)
 {
@@ -438,156 +252,6 @@ size_t TerminalScreen::TakeFlowKeys(uint8_t* bytes, size_t count)
         }
     }
     return kept;
-}
-
-TerminalSize TerminalScreen::Size() const { return TerminalSize{COLS, LINES}; }
-
-namespace {
-
-// Whether two rows of one width hold the same cells, compared as bytes (the
-// string's own comparison goes a character at a time).
-bool SameCells(const PictureRow& a, const PictureRow& b)
-{
-    return std::memcmp(a.text.data(), b.text.data(), a.text.size() * sizeof(char32_t)) == 0 &&
-           std::memcmp(a.styles.data(), b.styles.data(), a.styles.size() * sizeof(CellStyle)) == 0;
-}
-
-// The cells [first, last) where two rows of one width differ, widened to
-// whole wide characters on either row; empty (first == last) where none do.
-std::pair<size_t, size_t> ChangedSpan(const PictureRow& now, const PictureRow& shown)
-{
-    const size_t width = now.text.size();
-    size_t first = 0;
-    while (first < width && now.text[first] == shown.text[first] && now.styles[first] == shown.styles[first])
-        first++;
-    if (first == width)
-        return {width, width};
-    size_t last = width;
-    while (last > first && now.text[last - 1] == shown.text[last - 1] && now.styles[last - 1] == shown.styles[last - 1])
-        last--;
-    auto covered = [&](size_t c) {
-        return now.text[c] == PictureRow::kWideCharacterTail || shown.text[c] == PictureRow::kWideCharacterTail;
-    };
-    if (first > 0 && covered(first))
-        first--;
-    if (last < width && covered(last))
-        last++;
-    return {first, last};
-}
-
-}  // namespace
-
-void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn)
-{
-    const int columns = COLS;
-    auto mark = std::lower_bound(cells.marks.begin(), cells.marks.end(), static_cast<int>(first),
-                                 [](const CellMark& m, int column) { return m.column < column; });
-    for (size_t c = first; c < last && static_cast<int>(c) < columns; c++) {
-        // Each character goes to its own cell, so the picture's layout
-        // holds even where the terminal measures a character otherwise.
-        char32_t here = cells.text[c];
-        wchar_t text[CCHARW_MAX + 1] = {static_cast<wchar_t>(here), 0};
-        size_t length = 1;
-        for (; mark != cells.marks.end() && mark->column == static_cast<int>(c); ++mark)
-            if (length < CCHARW_MAX)
-                text[length++] = static_cast<wchar_t>(mark->mark);
-        text[length] = 0;
-        if (here == PictureRow::kWideCharacterTail)
-            continue;  // the wide character before it
-        if (!blanksDrawn && here == U' ' && cells.styles[c] == CellStyle::Plain && length == 1)
-            continue;  // a blank cell the row was cleared to
-        if (!unicode_ && here >= 0x80)
-            text[0] = L'?', text[1] = 0;
-        attr_t attributes = A_NORMAL;
-        short pair = 0;
-        AttributesOf(cells.styles[c], colours_, attributes, pair);
-        cchar_t cell;
-        setcchar(&cell, text, attributes, pair, nullptr);
-        mvadd_wch(row, static_cast<int>(c), &cell);
-    }
-}
-
-void TerminalScreen::Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows)
-{
-    if (givenUp_)
-        return;
-    // A row the caller did not flag is as it was in the picture before, so
-    // it need only be compared if that picture has not been drawn yet.
-    if (!changedRows || changedRows->size() != picture.rows.size() || pendingRows_.size() != picture.rows.size()) {
-        pendingRows_.assign(picture.rows.size(), 1);
-    } else {
-        for (size_t r = 0; r < pendingRows_.size(); r++)
-            pendingRows_[r] |= (*changedRows)[r];
-    }
-    bool full = repaint || resized_ || picture.rows.size() != shown_.rows.size();
-    for (size_t r = 0; !full && r < picture.rows.size(); r++)
-        full = picture.rows[r].text.size() != shown_.rows[r].text.size();
-    // Held back, not written, between Ctrl-S and Ctrl-Q, and drawn as it is
-    // then once the output is started again.
-    repaintWaiting_ = repaintWaiting_ || repaint;
-    if (outputHeld_)
-        return;
-    full = full || repaintWaiting_;
-    repaintWaiting_ = false;
-    if (full) {
-        clearok(curscr, TRUE);
-        erase();
-        shown_.rows.resize(picture.rows.size());
-    }
-    // Only the cells that changed are handed to curses: a tick rewrites a
-    // few cells of the report, and the terminal hears of nothing else.
-    bool changed = full || picture.cursor != shown_.cursor;
-    int lines = LINES;
-    for (size_t r = 0; r < picture.rows.size(); r++) {
-        if (!full && !pendingRows_[r])
-            continue;  // most rows have not changed, and are not even looked at
-        const PictureRow& row = picture.rows[r];
-        PictureRow& shown = shown_.rows[r];
-        if (static_cast<int>(r) < lines) {
-            if (full) {
-                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
-            } else if (row.marks != shown.marks) {
-                move(static_cast<int>(r), 0);
-                clrtoeol();
-                DrawCells(static_cast<int>(r), row, 0, row.text.size(), false);
-            } else if (SameCells(row, shown)) {
-                continue;  // most rows have not changed
-            } else {
-                auto [first, last] = ChangedSpan(row, shown);
-                if (first == last)
-                    continue;
-                DrawCells(static_cast<int>(r), row, first, last, true);
-            }
-        } else if (!full && row == shown) {
-            continue;
-        }
-        changed = true;
-        // Assigned in place, into the storage the row already has.
-        shown.text = row.text;
-        shown.styles = row.styles;
-        shown.marks = row.marks;
-    }
-    // Every row now is as the picture has it, or was left to be drawn whole.
-    std::fill(pendingRows_.begin(), pendingRows_.end(), 0);
-    if (!changed)
-        return;
-    const int columns = COLS;
-    if (picture.cursor && picture.cursor->row < lines && picture.cursor->column < columns) {
-        move(picture.cursor->row, picture.cursor->column);
-        leaveok(stdscr, FALSE);
-        curs_set(1);
-    } else {
-        // No cursor to show: curses need not move the hidden one after an
-        // update, which saves it working out a move at every tick.
-        leaveok(stdscr, TRUE);
-        curs_set(0);
-    }
-    {
-        WriteRescue::Writing writing(*rescue_);
-        refresh();
-    }
-    shown_.cursor = picture.cursor;
-    resized_ = false;
 }
 
 }  // namespace host

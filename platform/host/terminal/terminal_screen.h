@@ -2,19 +2,20 @@
 // size of the terminal and reads the keys a person presses.
 #pragma once
 
-#include "host/terminal/cell_canvas.h"
+#include "host/base/result.h"
+#include "host/text/cell_canvas.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_layout.h"
+#include "host/terminal/terminal_output.h"
 
 #include <csignal>
+#include <termios.h>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <vector>
 
 namespace host {
-
-class WriteRescue;
 
 // The characters that stop and start the terminal's output, where it does
 // (IXON), and whether any other starts it too (IXANY).
@@ -25,25 +26,14 @@ struct FlowKeys {
     bool anyStarts = false;
 };
 
-class TerminalError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A stop signal came while the program, started in the background, waited
-// for the terminal: it ends without having drawn anything.
-class TerminalStopped : public std::exception {
-public:
-    const char* what() const noexcept override { return "stopped before the terminal was free"; }
-};
-
 class TerminalScreen {
 public:
     // Takes over the terminal on standard input and output, once the program
-    // is in its foreground; throws TerminalError when it cannot be used (no
-    // terminfo entry, not a terminal), TerminalStopped for a stop signal that
-    // came before then.
-    TerminalScreen();
+    // is in its foreground. Fails when it cannot be used (no terminfo entry,
+    // not a terminal), and as stopped for a stop signal that came before
+    // then: the program, started in the background, ends without having
+    // drawn anything.
+    static Result<std::unique_ptr<TerminalScreen>> Open();
     ~TerminalScreen();
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -72,19 +62,27 @@ public:
     int SignalFd() const { return signalFd_; }
     void HandleSignals(bool ending);
 
+    // What the kernel wait watches for the program's output on its way to
+    // the terminal (see TerminalOutput), and what to call once it is ready.
+    TerminalOutput::Watched OutputWatch() const { return output_ ? output_->Watch() : TerminalOutput::Watched{}; }
+    void OutputReady();
+
     // The terminal's size now (it follows resizes as they are read).
     TerminalSize Size() const;
 
-    // Draws the picture if it differs from what is on the terminal, or
-    // everything afresh when `repaint` is set. Clips to the terminal's size.
-    // `changedRows`, when given, flags (one a row) the only rows that can
-    // differ from the picture of the last call; only those are compared with
-    // what the terminal shows. Between Ctrl-S and Ctrl-Q nothing is drawn
-    // (the keys are still taken): the next Show after Ctrl-Q draws what has
-    // changed meanwhile.
-    void Show(const PhonePicture& picture, bool repaint, const std::vector<char>* changedRows = nullptr);
+    // Presents the picture: every row afresh when `repaint` is set (or the
+    // terminal was resized, or given back and taken again), else only the
+    // rows flagged in `rows` (one flag a row; null: all), each handed whole
+    // to curses, which writes what differs from what the terminal shows.
+    // Clips to the terminal's size. Between Ctrl-S and Ctrl-Q nothing is
+    // drawn (the keys are still taken) and it answers false: the caller
+    // keeps what it did not present, and presents it after Ctrl-Q.
+    bool Show(const CellPicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
 
 private:
+    TerminalScreen() = default;
+    Result<void> TakeOver();
+
     // Hands the cells [first, last) of a row to curses; blank plain cells
     // too when `blanksDrawn`, else they are left as the row was cleared.
     void DrawCells(int row, const PictureRow& cells, size_t first, size_t last, bool blanksDrawn);
@@ -101,6 +99,9 @@ private:
     // would change its terminal, until it is in the terminal's foreground;
     // false, with the terminal untouched, once a stop signal is pending.
     bool AwaitForeground();
+    // Leaves curses' screen and puts the shell's modes back, as a program
+    // gives the terminal back (at Ctrl-Z, and at the end).
+    void GiveBack();
 
     // The curses screen, ended and deleted with it (curses stays out of
     // this header).
@@ -112,7 +113,14 @@ private:
     KeyDecoder decoder_{false};
     int signalFd_ = -1;
     sigset_t signalsBefore_{};  // the mask before the screen, to put back
-    std::unique_ptr<WriteRescue> rescue_;
+    std::unique_ptr<TerminalOutput> output_;
+    // The terminal's modes as the shell had them, and as the program has
+    // them, put back by the program itself: curses' own putting back is
+    // done through the descriptor it writes to, which points at the
+    // output's pipe whenever curses writes.
+    termios shellModes_{};
+    termios programModes_{};
+    bool programModesWaiting_ = false;  // given back (Ctrl-Z): to be put back before the next drawing
     FlowKeys flow_;
     bool inputEnded_ = false;
     // Given back to the shell, and a stop signal came before it was taken
@@ -122,10 +130,10 @@ private:
     bool repaintWaiting_ = false;  // a repaint asked for while the output was held
     bool unicode_ = false;
     bool colours_ = false;
-    PhonePicture shown_;
-    // The rows that may differ from shown_, gathered over the pictures not
-    // yet drawn (one a row; every row before the first drawing).
-    std::vector<char> pendingRows_;
+    // The size and the cursor of the picture presented last.
+    size_t shownRows_ = 0;
+    size_t shownColumns_ = 0;
+    std::optional<PictureCursor> shownCursor_;
     bool resized_ = true;
 };
 

@@ -2,10 +2,10 @@
 
 #include "host/base/event_source.h"
 #include "host/base/file_output.h"
+#include "host/console/console.h"
 #include "host/run/run_set_up.h"
 #include "host/run/power_choice.h"
 #include "host/run/run_status.h"
-#include "host/windows/real_time_events.h"
 
 #include <string>
 #include <unistd.h>
@@ -45,7 +45,7 @@ int RunUnseen(const Program& program, const DeviceOptions& options)
         return kDeviceErrorStatus;
     run.TakeRefreshSignal();
     RealTimeDevice device = SetUpRealTimeDevice(options);
-    RealTimeEvents events(run.Kernel(), device.clock);
+    console::RealTimeEvents events(run.Kernel(), device.clock);
     UnseenRunNotice notice(events);
     return RunSetUp::EndOfStart(RunProgram(program, notice));
 }

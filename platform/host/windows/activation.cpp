@@ -54,6 +54,7 @@ void RestoreToFront(HWND handle)
     if (!(window->style & WS_VISIBLE)) {
         window->style |= WS_VISIBLE;
         window->needsPaint = true;
+        window->invalidations++;
     }
     BringToFront(LastActivePopup(handle));
 }

@@ -113,7 +113,7 @@ void KernelWait::TakeStop(int signal)
 }
 
 std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched,
-                                  Watch watch)
+                                  Watch watch, int writable)
 {
     // Waiting is the end of any start: the next copy may now look.
     EndStart();
@@ -122,8 +122,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
     // descriptor for them is made only once a wait needs it, or one is there
     // to take in, so that a short run makes none.
     const std::optional<timespec> limit = Timeout(timeout);
-    if (limit && limit->tv_sec == 0 && limit->tv_nsec == 0 && watched.empty() && refreshFd_ < 0 && RemoteRequestFd() < 0 &&
-        !StopSignalPending())
+    if (limit && limit->tv_sec == 0 && limit->tv_nsec == 0 && watched.empty() && writable < 0 && refreshFd_ < 0 &&
+        RemoteRequestFd() < 0 && !StopSignalPending())
         return {};
     if (signalFd_ < 0)
         signalFd_ = StopSignalFd();
@@ -131,7 +131,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
     // The descriptors polled: held in place for the few a caller watches (the
     // terminal), so a wait that ends in its timeout allocates nothing. A
     // descriptor of -1 is passed over by poll.
-    constexpr size_t kOwn = 3;
+    constexpr size_t kOwn = 4;
     std::array<pollfd, kOwn + kInlineWatched> inlineFds;
     std::vector<pollfd> manyFds;
     std::span<pollfd> fds(inlineFds.data(), kOwn + watched.size());
@@ -142,6 +142,7 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
     fds[0] = pollfd{signalFd_, POLLIN, 0};
     fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
     fds[2] = pollfd{refreshFd_, POLLIN, 0};
+    fds[3] = pollfd{writable, POLLOUT, 0};
     // No events asked: poll still says POLLHUP and POLLERR.
     const short events = watch == Watch::Readable ? POLLIN : 0;
     for (size_t i = 0; i < watched.size(); i++)
@@ -160,6 +161,8 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
         HandleRemoteRequests();
     if (fds[2].revents & POLLIN)
         HandleRefreshSignals();
+    if (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))
+        ready.push_back(writable);
     for (size_t i = kOwn; i < fds.size(); i++)
         if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
             ready.push_back(fds[i].fd);

@@ -35,13 +35,15 @@ public:
     enum class Watch { Readable, HangUp };
 
     // Sleeps until a signal, a request from another copy, one of `watched`
-    // becoming ready as `watch` says, or the timeout (none: no limit). Signals and requests are handled here; the watched
+    // becoming ready as `watch` says, `writable` having room to write (a
+    // terminal that held the program's output back; -1: none), or the
+    // timeout (none: no limit). Signals and requests are handled here; the
     // descriptors that are ready are returned for the caller to handle. A
     // wait that ends with nothing ready allocates nothing while `watched`
     // holds at most kInlineWatched.
     static constexpr std::size_t kInlineWatched = 4;
     std::vector<int> Wait(std::optional<std::chrono::microseconds> timeout, std::span<const int> watched = {},
-                          Watch watch = Watch::Readable);
+                          Watch watch = Watch::Readable, int writable = -1);
 
     // From now on SIGUSR1 is taken in here too, and calls `refresh` (the
     // Refresh key, in a run a person sees); signals that come together are

@@ -9,6 +9,6 @@ namespace host {
 
 // How many times another copy has brought one of our windows to the front,
 // so that a front-end can show the person which copy took over.
-uint64_t RemoteActivations();
+uint64_t RemoteActivationCount();
 
 }  // namespace host

@@ -177,7 +177,7 @@ void StartAgain()
         g_start = StartState::NotStarted;
 }
 
-uint64_t RemoteActivations() { return g_remoteActivations; }
+uint64_t RemoteActivationCount() { return g_remoteActivations; }
 
 int RemoteRequestFd() { return g_registry ? g_registry->RequestFd() : -1; }
 

@@ -40,6 +40,10 @@ struct Window {
     bool enabled = true;
     bool destroying = false;
     bool needsPaint = false;
+    // Counted at every invalidation, so that each painter of the screen
+    // knows what was invalidated since it last painted (needsPaint is the
+    // program's, and UpdateWindow clears it).
+    uint64_t invalidations = 0;
 };
 
 // Every window of the process, by handle. Handles are even, never null and

@@ -22,6 +22,7 @@ namespace {
 void Invalidate(Window& window)
 {
     window.needsPaint = true;
+    window.invalidations++;
 }
 
 void ShowTopLevel(Window& window)

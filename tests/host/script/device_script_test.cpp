@@ -13,23 +13,27 @@ namespace {
 
 using host::DeviceScript;
 using host::ParseDeviceScript;
-using host::ScriptError;
+using host::Result;
 using host::ScriptEvent;
 using Kind = ScriptEvent::Kind;
 using namespace std::string_literals;
 
-bool SameAnswer(const std::variant<DeviceScript, ScriptError>& a, const std::variant<DeviceScript, ScriptError>& b)
+bool SameAnswer(const Result<DeviceScript>& a, const Result<DeviceScript>& b)
 {
-    if (a.index() != b.index())
+    if (a.Ok() != b.Ok())
         return false;
-    if (const auto* error = std::get_if<ScriptError>(&a))
-        return *error == std::get<ScriptError>(b);
-    return std::get<DeviceScript>(a) == std::get<DeviceScript>(b);
+    return a ? *a == *b : a.Error() == b.Error();
+}
+
+// A bad line's failure as the parser words it.
+std::string LineError(int line, const std::string& message)
+{
+    return "line " + std::to_string(line) + ": " + message;
 }
 
 // The bytes parsed as the program parses them, held whole; a stream of the
 // same bytes must give the same answer.
-std::variant<DeviceScript, ScriptError> Parse(const std::string& text)
+Result<DeviceScript> Parse(const std::string& text)
 {
     auto whole = ParseDeviceScript(std::string_view(text));
     std::istringstream in(text);
@@ -42,18 +46,19 @@ std::variant<DeviceScript, ScriptError> Parse(const std::string& text)
 DeviceScript ParseGood(const std::string& text)
 {
     auto result = Parse(text);
-    if (const auto* error = std::get_if<ScriptError>(&result)) {
-        ADD_FAILURE() << "script:\n" << text << "\nfailed: " << host::FormatScriptError(*error);
+    if (!result) {
+        ADD_FAILURE() << "script:\n" << text << "\nfailed: " << result.Error().message;
         return {};
     }
-    return std::get<DeviceScript>(std::move(result));
+    return std::move(*result);
 }
 
-ScriptError ParseBad(const std::string& text)
+// The failure's message ("line N: ...").
+std::string ParseBad(const std::string& text)
 {
     auto result = Parse(text);
-    if (auto* error = std::get_if<ScriptError>(&result))
-        return std::move(*error);
+    if (!result)
+        return result.Error().message;
     ADD_FAILURE() << "script:\n" << text << "\nparsed without an error";
     return {};
 }
@@ -238,9 +243,8 @@ TEST(DeviceScriptTest, BadLineNamesItsNumberAndFault)
          R"("frob" is not an event (power, fail, wait, press, type, key, sleep, show, close))"},
     };
     for (const auto& c : cases) {
-        const ScriptError error = ParseBad(c.script);
-        EXPECT_EQ(error, (ScriptError{c.line, c.message}))
-            << "script: " << testing::PrintToString(c.script) << "\nerror: " << host::FormatScriptError(error);
+        const std::string error = ParseBad(c.script);
+        EXPECT_EQ(error, LineError(c.line, c.message)) << "script: " << testing::PrintToString(c.script);
     }
 }
 
@@ -330,9 +334,9 @@ TEST(DeviceScriptTest, LineLengthIsLimitedWithoutItsLineEnd)
     ExpectEvents(ParseGood(longest), {Type(1, typed)}, "4096 bytes at the end");
 
     const std::string tooLong = "the line is longer than 4096 bytes";
-    EXPECT_EQ(ParseBad("show\n" + longest + "a\n"), (ScriptError{2, tooLong}));
-    EXPECT_EQ(ParseBad("show\n" + longest + "\r\r\n"), (ScriptError{2, tooLong}));
-    EXPECT_EQ(ParseBad(std::string(5001, '#')), (ScriptError{1, tooLong}));
+    EXPECT_EQ(ParseBad("show\n" + longest + "a\n"), LineError(2, tooLong));
+    EXPECT_EQ(ParseBad("show\n" + longest + "\r\r\n"), LineError(2, tooLong));
+    EXPECT_EQ(ParseBad(std::string(5001, '#')), LineError(1, tooLong));
 }
 
 // An endless line with no LF: a parser that read lines whole would never
@@ -359,14 +363,14 @@ TEST(DeviceScriptTest, EndlessLineIsRejectedAfterItsLimit)
     EndlessLine source;
     std::istream in(&source);
     auto result = ParseDeviceScript(in);
-    ASSERT_TRUE(std::holds_alternative<ScriptError>(result));
-    EXPECT_EQ(std::get<ScriptError>(result), (ScriptError{1, "the line is longer than 4096 bytes"}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.Error().message, LineError(1, "the line is longer than 4096 bytes"));
     EXPECT_LE(source.Served(), host::kMaxScriptLineBytes + 2048);
 }
 
-TEST(DeviceScriptTest, FormatScriptErrorPrefixesTheLine)
+TEST(DeviceScriptTest, AFailurePrefixesTheLine)
 {
-    EXPECT_EQ(host::FormatScriptError({7, R"(wait: "x" is not a number of minutes (0 to 1000000))"}),
+    EXPECT_EQ(ParseBad("show\n\n# a comment\npower 0 40\nshow\nwait 1\nwait x\n"),
               R"(line 7: wait: "x" is not a number of minutes (0 to 1000000))");
 }
 

@@ -45,11 +45,11 @@ int TicksDuring(const char* script, UINT periodMs)
     SetTimer(window, 1, periodMs, NULL);
 
     auto parsed = host::ParseDeviceScript(script);
-    EXPECT_TRUE(std::holds_alternative<host::DeviceScript>(parsed)) << script;
+    EXPECT_TRUE(parsed) << script;
     int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     host::FileOutput out(nowhere);
     host::KernelWait kernel;
-    host::ScriptPlayer player(std::get<host::DeviceScript>(std::move(parsed)), clock, nullptr, kernel, out);
+    host::ScriptPlayer player(std::move(*parsed), clock, nullptr, kernel, out);
     host::Phone().SetEvents(&player);
     g_ticks = 0;
     MSG message;
@@ -104,20 +104,17 @@ TEST(ScriptPlayerTest, AProgramThatDoesNotCloseWhenTheScriptEndsIsGivenUpWithout
         CreateWindowExW(0, u"stubborn", u"", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, NULL, NULL, NULL, NULL);
 
         auto parsed = host::ParseDeviceScript(script);
-        ASSERT_TRUE(std::holds_alternative<host::DeviceScript>(parsed)) << script;
+        ASSERT_TRUE(parsed) << script;
         int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
         host::FileOutput out(nowhere);
         host::KernelWait kernel;
-        host::ScriptPlayer player(std::get<host::DeviceScript>(std::move(parsed)), clock, nullptr, kernel, out);
+        host::ScriptPlayer player(std::move(*parsed), clock, nullptr, kernel, out);
         host::Phone().SetEvents(&player);
+        // The device ends the program's message loop; nothing unwinds through it.
         MSG message;
-        EXPECT_THROW(
-            {
-                while (GetMessageW(&message, NULL, 0, 0))
-                    DispatchMessageW(&message);
-            },
-            host::ScriptPlayer::ProgramDidNotEnd)
-            << "script: " << script;
+        while (GetMessageW(&message, NULL, 0, 0))
+            DispatchMessageW(&message);
+        EXPECT_TRUE(player.ProgramEnded()) << "script: " << script;
         host::Phone().SetEvents(nullptr);
         close(nowhere);
     }

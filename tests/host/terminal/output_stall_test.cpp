@@ -1,7 +1,7 @@
 // The program in a terminal that takes no output, for a reason it cannot see
 // coming: another process stopped the terminal's output, or whoever reads the
-// terminal has stopped reading and its queue is full. A drawing then waits in
-// its write; a stop signal must still end the run in order within a second.
+// terminal has stopped reading and its queue is full. A drawing then waits
+// for room; a stop signal must still end the run in order within a second.
 // The terminal is a pseudo-terminal of the test's own, which only this test
 // reads (tmux always reads its panes).
 #include <gtest/gtest.h>
@@ -226,27 +226,43 @@ TEST(TerminalOutputStall, AStopSignalEndsARunWhoseDrawingWaitsWithinASecond)
     fs::remove_all(runtime);
 }
 
-// Fills the terminal's queue and types until a drawing waits in its write.
-// The kernel moves what was written to the reader's side a little later, so
-// room can come back after a fill; each round fills it again.
-bool StallADrawing(ProgramInTerminal& program)
+// A drawing held while the terminal took nothing comes, whole and in
+// order, once it takes output again: the program kept it, and nobody's
+// output was started or dropped for it.
+TEST(TerminalOutputStall, ADrawingHeldWhileTheTerminalTookNothingComesOnceItTakesOutputAgain)
 {
-    for (int round = 0; round < 50; round++) {
-        FillQueue(program.Slave());
-        if (!program.Send("x"))
-            return false;
-        for (int i = 0; i < 20; i++) {
-            if (WaitingIn(program.Pid()).find("wait_woken") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        }
+    const fs::path runtime = fs::temp_directory_path() / ("pellworth-stall-held-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    {
+        ProgramInTerminal program(runtime);
+        ASSERT_GT(program.Pid(), 0);
+        ASSERT_GE(program.Slave(), 0);
+        ASSERT_TRUE(program.Shows("Refresh")) << "the phone was never drawn";
+        tcflow(program.Slave(), TCOOFF);
+        ASSERT_TRUE(program.Type("typed")) << "the keys were never read";
+        tcflow(program.Slave(), TCOON);
+        EXPECT_TRUE(program.Shows("typed")) << "the drawing held back never came";
+        kill(program.Pid(), SIGTERM);
+        std::optional<int> status = program.EndsWithin(1s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
     }
-    return false;
+    fs::remove_all(runtime);
 }
 
-// A Ctrl-Z (SIGTSTP) that comes with a stop signal, both taken in at one
-// wait (here once a drawing that waited is let go), does not suspend a
-// program that is ending: it ends in order, and is never left stopped until fg.
+// Fills the terminal's queue and types a key the program reads, whose
+// drawing then finds no room and waits, held by the program, for the
+// terminal to take it.
+bool StallADrawing(ProgramInTerminal& program)
+{
+    FillQueue(program.Slave());
+    return program.Type("x");
+}
+
+// A Ctrl-Z (SIGTSTP) that comes with a stop signal, both taken in while a
+// drawing waits for the terminal, does not suspend a program that is
+// ending: it ends in order, and is never left stopped until fg.
 TEST(TerminalOutputStall, ACtrlZThatComesWithAStopSignalDoesNotSuspendTheEnd)
 {
     const fs::path runtime = fs::temp_directory_path() / ("pellworth-stall-job-" + std::to_string(getpid()));

@@ -7,7 +7,7 @@
 #include "host/controls/message_box.h"
 #include "host/controls/soft_key_bar.h"
 #include "host/base/phone.h"
-#include "host/terminal/phone_picture.h"
+#include "host/controls/phone_painter.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/windows/message_queue.h"
 #include "report.h"
@@ -22,11 +22,11 @@
 
 namespace {
 
-using host::PhonePicture;
+using host::CellPicture;
 using host::PostCharacter;
 using host::PostKeyDown;
 using host::TerminalSize;
-using host::TerminalText;
+using host::TerminalLines;
 
 LRESULT CALLBACK OtherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -109,7 +109,7 @@ public:
         clock_.AdvanceTo(*deadline_);
     }
 
-    TerminalText text{"simulated battery, on battery: 80%", true, "", true, false};
+    TerminalLines text{"simulated battery, on battery: 80%", true, "", true, false};
     TerminalSize terminal{60, 20};
     int compared = 0;
 
@@ -118,13 +118,13 @@ private:
         bool unicode;
         host::PhonePainter painter;
         host::TerminalLayout layout;
-        PhonePicture last;
-        PhonePicture laidLast;
+        CellPicture last;
+        CellPicture laidLast;
     };
 
     // Every row not marked is as it was in `last`, which then becomes `now`.
     static void ExpectOnlyMarkedRowsChanged(const std::string& where, const std::vector<char>& marked,
-                                            const PhonePicture& now, PhonePicture& last)
+                                            const CellPicture& now, CellPicture& last)
     {
         ASSERT_EQ(marked.size(), now.rows.size()) << where;
         if (last.rows.size() == now.rows.size()) {
@@ -139,19 +139,23 @@ private:
         compared++;
         for (Kept& kept : kept_) {
             const std::string where = std::string(what_) + (kept.unicode ? "" : ", without Unicode");
-            const PhonePicture& phone = kept.painter.Paint({kept.unicode});
-            const PhonePicture fresh = host::PhonePainter().Paint({kept.unicode});
+            const CellPicture& phone = kept.painter.Paint({kept.unicode});
+            const CellPicture fresh = host::PhonePainter().Paint({kept.unicode});
             EXPECT_EQ(phone, fresh) << where << ": kept\n" << phone.Text() << "fresh\n" << fresh.Text();
-            const std::vector<char>& changed = kept.painter.ChangedRows();
-            ExpectOnlyMarkedRowsChanged(where + ": row ", changed, phone, kept.last);
+            const std::vector<char>& damaged = kept.painter.DamagedRows();
+            ExpectOnlyMarkedRowsChanged(where + ": row ", damaged, phone, kept.last);
 
-            TerminalText lines = text;
+            TerminalLines lines = text;
             lines.unicode = kept.unicode;
-            const PhonePicture laid = kept.layout.LayOut(phone, lines, terminal, &changed);
-            const PhonePicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
+            const CellPicture laid = kept.layout.LayOut(phone, lines, terminal, &damaged);
+            const CellPicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
             EXPECT_EQ(laid, laidFresh) << where << ": kept\n" << laid.Text() << "fresh\n" << laidFresh.Text();
-            // The terminal compares only the rows the layout says it drew.
-            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", kept.layout.ChangedRows(), laid, kept.laidLast);
+            // The terminal presents only the rows the device marked damaged
+            // (all of them where it drew its own parts again).
+            std::vector<char> present;
+            kept.layout.RowsToPresent(damaged, kept.layout.DrewOwnParts(), present);
+            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", present, laid, kept.laidLast);
+            kept.painter.Presented();
         }
     }
 

@@ -13,13 +13,13 @@ namespace {
 
 using host::Canvas;
 using host::CellStyle;
-using host::PhonePicture;
+using host::CellPicture;
 using host::TerminalSize;
-using host::TerminalText;
+using host::TerminalLines;
 
 // A stand-in for the device's 32 by 16 screen: a title, a line of text with
 // a wide character and an accent, a soft-key bar, and the caret.
-PhonePicture Phone()
+CellPicture Phone()
 {
     Canvas canvas(32, 16, true);
     canvas.Fill(0, 0, 1, 32, CellStyle::Inverse);
@@ -32,9 +32,9 @@ PhonePicture Phone()
     return canvas.Picture();
 }
 
-TerminalText Text(bool unicode = true)
+TerminalLines Text(bool unicode = true)
 {
-    TerminalText text;
+    TerminalLines text;
     text.power = "simulated battery, on battery: 80%";
     text.batteryKeys = true;
     text.unicode = unicode;
@@ -49,7 +49,7 @@ std::string Repeat(const std::string& piece, int times)
     return out;
 }
 
-std::vector<std::string> Lines(const PhonePicture& picture)
+std::vector<std::string> Lines(const CellPicture& picture)
 {
     std::vector<std::string> lines;
     std::istringstream in(picture.Text());
@@ -59,7 +59,7 @@ std::vector<std::string> Lines(const PhonePicture& picture)
 }
 
 // The picture's words, one space between them, whatever rows they are on.
-std::string Words(const PhonePicture& picture)
+std::string Words(const CellPicture& picture)
 {
     std::istringstream in(picture.Text());
     std::string words;
@@ -84,7 +84,7 @@ TEST(TerminalLayoutTest, EachSizeShowsTheWholePhoneOrTheSizeItNeeds)
     };
     for (const auto& c : cases) {
         for (bool unicode : {true, false}) {
-            const PhonePicture picture = host::TerminalLayout().LayOut(Phone(), Text(unicode), c.terminal);
+            const CellPicture picture = host::TerminalLayout().LayOut(Phone(), Text(unicode), c.terminal);
             const std::string where = std::to_string(c.terminal.columns) + "x" + std::to_string(c.terminal.rows) +
                                       (unicode ? "" : ", ASCII") + ":\n" + picture.Text();
             ASSERT_EQ(picture.rows.size(), static_cast<size_t>(c.terminal.rows)) << where;
@@ -125,8 +125,8 @@ TEST(TerminalLayoutTest, TheNoticeRecoversNothingButTheSize)
 {
     // The phone comes back the moment the terminal is large enough: the
     // layout keeps nothing from one size to the next.
-    const PhonePicture small = host::TerminalLayout().LayOut(Phone(), Text(), {33, 19});
-    const PhonePicture again = host::TerminalLayout().LayOut(Phone(), Text(), {80, 24});
+    const CellPicture small = host::TerminalLayout().LayOut(Phone(), Text(), {33, 19});
+    const CellPicture again = host::TerminalLayout().LayOut(Phone(), Text(), {80, 24});
     EXPECT_EQ(again, host::TerminalLayout().LayOut(Phone(), Text(), {80, 24}));
     EXPECT_NE(Words(again).find("Pellworth 0.7"), std::string::npos) << again.Text();
     EXPECT_EQ(Words(small).find("Pellworth"), std::string::npos) << small.Text();
@@ -161,7 +161,7 @@ TEST(TerminalLayoutTest, KeyHelpFitsWithQuitFirst)
 
 TEST(TerminalLayoutTest, ALongPowerLineIsShortenedAndTheNoticeTakesItsPlace)
 {
-    TerminalText text = Text();
+    TerminalLines text = Text();
     text.power = "real battery (/sys/class/power_supply/and/a/long/way/down)";
     std::vector<std::string> lines = Lines(host::TerminalLayout().LayOut(Phone(), text, {34, 20}));
     ASSERT_EQ(lines.size(), 20u);
@@ -169,7 +169,7 @@ TEST(TerminalLayoutTest, ALongPowerLineIsShortenedAndTheNoticeTakesItsPlace)
 
     text.notice = "brought forward by a second start";
     text.highlight = true;
-    const PhonePicture lit = host::TerminalLayout().LayOut(Phone(), text, {80, 24});
+    const CellPicture lit = host::TerminalLayout().LayOut(Phone(), text, {80, 24});
     lines = Lines(lit);
     EXPECT_NE(lines[20].find("brought forward by a second start"), std::string::npos) << lit.Text();
     EXPECT_EQ(lit.rows[2].styles[23], CellStyle::Highlight) << "the frame's corner";
@@ -184,7 +184,7 @@ TEST(CanvasTest, WideCharactersStayWhole)
     // Drawing over half a wide character takes the whole of it away.
     canvas.Put(0, 1, U'x', CellStyle::Plain);
     canvas.Write(0, 4, U"e\u0301\u0301\u0301\u0301\u0301\u0301", CellStyle::Plain);
-    PhonePicture picture = canvas.Picture();
+    CellPicture picture = canvas.Picture();
     EXPECT_EQ(picture.Text(), " x\u672Ce\u0301\u0301\u0301\u0301\n") << "at most four marks a cell";
     EXPECT_EQ(picture.rows[0].text[3], host::PictureRow::kWideCharacterTail);
 
@@ -203,22 +203,22 @@ TEST(CanvasTest, WideCharactersStayWhole)
 // step it must give what a layout made afresh gives.
 TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
 {
-    PhonePicture changed = Phone();
+    CellPicture changed = Phone();
     {
         Canvas canvas(32, 16, true);
         canvas.Write(1, 0, U"\u65E5x e\u0301\u0301 longer text on the row", CellStyle::Plain);
         canvas.Write(7, 30, U"\u65E5\u65E5", CellStyle::Inverse);
         changed = canvas.Picture();  // no caret, marks and wide characters elsewhere
     }
-    TerminalText lit = Text();
+    TerminalLines lit = Text();
     lit.highlight = true;
     lit.notice = "brought forward";
-    TerminalText lower = Text();
+    TerminalLines lower = Text();
     lower.power = "simulated battery, on battery: 79%";
     struct Step {
         const char* what;
-        PhonePicture phone;
-        TerminalText text;
+        CellPicture phone;
+        TerminalLines text;
         TerminalSize size;
     };
     const Step steps[] = {
@@ -237,8 +237,8 @@ TEST(TerminalLayoutTest, ALayoutKeptBetweenDrawingsGivesWhatAFreshOneGives)
     };
     host::TerminalLayout layout;
     for (const Step& step : steps) {
-        const PhonePicture kept = layout.LayOut(step.phone, step.text, step.size);
-        const PhonePicture fresh = host::TerminalLayout().LayOut(step.phone, step.text, step.size);
+        const CellPicture kept = layout.LayOut(step.phone, step.text, step.size);
+        const CellPicture fresh = host::TerminalLayout().LayOut(step.phone, step.text, step.size);
         EXPECT_EQ(kept, fresh) << step.what << ": kept\n" << kept.Text() << "fresh\n" << fresh.Text();
     }
 }

@@ -1,4 +1,4 @@
-#include "host/terminal/cell_canvas.h"
+#include "host/text/cell_canvas.h"
 
 #include "host/text/cell_width.h"
 #include "host/text/text_codec.h"
@@ -29,7 +29,7 @@ void AddMark(PictureRow& row, CellMark mark)
 
 }  // namespace
 
-std::string PhonePicture::Text() const
+std::string CellPicture::Text() const
 {
     std::string out;
     for (const PictureRow& row : rows) {
@@ -183,7 +183,7 @@ void Canvas::Fill(int top, int left, int bottom, int right, CellStyle style)
     }
 }
 
-void Canvas::Copy(int row, int column, const PictureRow& source)
+void Canvas::CopyRow(int row, int column, const PictureRow& source)
 {
     const int width = static_cast<int>(source.text.size());
     auto [from, to] = ClearSpan(row, column, column + width);

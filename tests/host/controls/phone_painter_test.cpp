@@ -6,7 +6,7 @@
 #include "host/resources/module.h"
 #include "host/resources/program_image.h"
 #include "host/run/device_start.h"
-#include "host/terminal/phone_picture.h"
+#include "host/controls/phone_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
 };
 
 // The last row of the screen, where the bar is.
-std::string BottomRow(const host::PhonePicture& picture)
+std::string BottomRow(const host::CellPicture& picture)
 {
     std::string text = picture.Text();
     text.erase(text.find_last_not_of('\n') + 1);

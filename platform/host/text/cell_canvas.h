@@ -39,10 +39,11 @@ struct PictureCursor {
     bool operator==(const PictureCursor&) const = default;
 };
 
-struct PhonePicture {
+// A picture in cells: the phone's screen, or the whole terminal around it.
+struct CellPicture {
     std::vector<PictureRow> rows;
     std::optional<PictureCursor> cursor;
-    bool operator==(const PhonePicture&) const = default;
+    bool operator==(const CellPicture&) const = default;
 
     // The rows as plain text, one a line, without the spaces they end in
     // (for tests and captures).
@@ -75,7 +76,7 @@ public:
     void Fill(int top, int left, int bottom, int right, CellStyle style);
     // Another picture's row, cell for cell (its wide characters and marks
     // as they are), from a cell on; what falls outside is left out.
-    void Copy(int row, int column, const PictureRow& source);
+    void CopyRow(int row, int column, const PictureRow& source);
     // A frame on the edge cells of [top, bottom) x [left, right): box-drawing
     // lines, or - | + without Unicode.
     void Box(int top, int left, int bottom, int right, CellStyle style, BoxCorners corners);
@@ -93,7 +94,7 @@ public:
         return row >= 0 && row < Rows() && (!limit_ || (*limit_)[static_cast<size_t>(row)] != 0);
     }
 
-    const PhonePicture& Picture() const { return picture_; }
+    const CellPicture& Picture() const { return picture_; }
 
 private:
     // Makes [left, right) of a row ready to be written whole: a wide
@@ -105,7 +106,7 @@ private:
 
     int columns_ = 0;
     bool unicode_ = true;
-    PhonePicture picture_;
+    CellPicture picture_;
     const std::vector<char>* limit_ = nullptr;
 };
 
