@@ -5,6 +5,7 @@
 
 #include "host/instances/registry_files.h"
 #include "host/base/stop_signals.h"
+#include "host/base/time_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -105,7 +106,7 @@ void InstanceRegistry::RemoveIfUnreachable(const std::string& channelFileName) c
 InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window, Bring bring,
                                                                std::chrono::milliseconds patience) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = Time().Now() + patience;
     bool refused = false;
     HandOver outcome = AskOnce(window, bring, deadline, refused);
     // A copy of an earlier build, still running after an upgrade, reads the
@@ -171,7 +172,7 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
     std::memcpy(CMSG_DATA(passed), &sentFd, sizeof sentFd);
     // Each wait below is in the kernel with the stop signals: a stop ends it.
     const auto waitFor = [&](int fd, short events) {
-        const Readiness readiness = WaitReadyOrStoppedUntil(fd, events, deadline);
+        const Readiness readiness = Time().WaitReadyUntil(fd, events, deadline);
         if (readiness != Readiness::Ready)
             outcome.result = readiness == Readiness::Stopped ? HandOver::Result::Stopped : HandOver::Result::NoAnswer;
         return readiness == Readiness::Ready;
