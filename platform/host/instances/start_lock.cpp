@@ -10,7 +10,7 @@ namespace host {
 
 bool InstanceRegistry::HoldStartLock(std::chrono::milliseconds limit)
 {
-    if (!Usable())
+    if (!InUse())
         return false;
     if (startLockHeld_)
         return true;
@@ -27,7 +27,7 @@ void InstanceRegistry::ReleaseStartLock()
     if (!startLockHeld_)
         return;
     startLockHeld_ = false;
-    if (Usable())
+    if (InUse())
         flock(directory_.Get(), LOCK_UN);
 }
 
