@@ -84,13 +84,18 @@ public:
     PublishOutcome Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
     void Withdraw(uint64_t handle);
 
-    // Starts one at a time, as the phone's shell starts programs: held from
-    // a start's look-up of a running copy until its first window is
-    // published (or the start gives up), so that two copies started at once
-    // cannot both miss each other. An exclusive flock on the folder, which
-    // the kernel drops if the copy dies. Waits at most `limit` for a start
-    // that holds it; false if the lock could not be had in that time, or a
-    // stop signal came first (it is left pending).
+    // One copy is kept by one mechanism, the claim (Publish): whatever the
+    // starts do, two copies never both publish a window of one class and
+    // title. The start lock adds what the claim cannot: starts one at a
+    // time, as the phone's shell starts programs, so that a start's own
+    // look-up (the program's FindWindow) finds the copy started just before
+    // it and the program itself brings it forward (docs/reliability.md).
+    // Held from a start's look-up until its first window is published (or
+    // the start gives up); an exclusive flock on the folder, which the
+    // kernel drops if the copy dies. Waits at most `limit` (through the time
+    // seam, host/base/time_source.h) for a start that holds it; false if the
+    // lock could not be had in that time, or a stop signal came first (it
+    // is left pending).
     bool HoldStartLock(std::chrono::milliseconds limit);
     void ReleaseStartLock();
 
