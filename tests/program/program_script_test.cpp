@@ -13,6 +13,7 @@
 #include "host/script/script_run.h"
 #include "support/held_process.h"
 #include "support/moved_time.h"
+#include "support/process_idle.h"
 
 #include <gtest/gtest.h>
 
@@ -131,14 +132,6 @@ public:
         result.out = ReadFile(base_.string() + ".out");
         result.err = ReadFile(base_.string() + ".err");
         return result;
-    }
-
-    // Whether the copy is still running after `span` (it is not reaped).
-    bool RunsFor(std::chrono::milliseconds span) const
-    {
-        std::this_thread::sleep_for(span);
-        siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
     }
 
     // The copy's end, if it comes within `limit`; otherwise it is killed
@@ -1238,7 +1231,7 @@ TEST_F(ProgramTest, SigUsr1IsRefreshToAnUnseenRunAndNothingToAScript)
         ASSERT_TRUE(copy->WaitForError()) << "the unseen run says it runs";
         for (int i = 0; i < 3; i++)
             copy->Signal(SIGUSR1);
-        EXPECT_TRUE(copy->RunsFor(std::chrono::milliseconds(300))) << "SIGUSR1 ended the unseen run";
+        EXPECT_TRUE(support::WaitUntilIdle(copy->Pid()) && copy->Running()) << "SIGUSR1 ended the unseen run";
         copy->Signal(SIGTERM);
         std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
         ASSERT_TRUE(run);

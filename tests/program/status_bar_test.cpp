@@ -3,6 +3,7 @@
 // lines read from a pipe and parsed as JSON, signals sent as a bar (or a
 // power-change rule) sends them.
 #include "support/json_value.h"
+#include "support/process_idle.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +370,7 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         StatusRun run(work_, Options(), false, c.output);
         EXPECT_EQ(Text(run.NextObject(), "text"), "16h:15m") << c.what;
         c.before(run.BarEnd());
-        std::this_thread::sleep_for(100ms);  // the run back in its wait
+        EXPECT_TRUE(support::WaitUntilIdle(run.Pid())) << c.what << ": never back in its wait";
         run.CloseOutput();
         EXPECT_EQ(run.Ended(2s), 0) << c.what << ": " << run.Errors();
         EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << c.what << ": its record left behind";

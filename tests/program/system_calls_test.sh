@@ -88,7 +88,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 tm send-keys -t tick Escape
-sleep 0.5
+# The session ends with the program.
+for _ in $(seq 250); do tm has-session -t tick 2>/dev/null || break; sleep 0.02; done
 tm kill-server 2>/dev/null
 expect "a terminal tick" "$work/tick.trace" "write wait"
 

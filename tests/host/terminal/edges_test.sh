@@ -55,7 +55,7 @@ tm send-keys -t piped -l "typed"
 check "typing shows" piped shows piped "typed"
 pid=$(pgrep -n -f -- "--device-registry $work/piped.registry")
 kill -PIPE "$pid"
-sleep 0.3
+check "SIGPIPE from outside is taken in" piped idle "$pid"
 check "SIGPIPE from outside changes nothing: the program runs on" piped shows piped "typed"
 tm send-keys -t piped Escape
 check "Esc then ends it with 0" piped exits piped 0

@@ -68,6 +68,19 @@ ended() {
   [ -z "$(ls -A "$work/$1.registry" 2>/dev/null)" ] || { echo "  files left: $(ls -A "$work/$1.registry")"; return 1; }
 }
 up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
+# mark NAME, then took NAME COUNT: the program has read COUNT bytes more
+# than at the mark (of the keys typed since), within five seconds.
+mark() { marked=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io"); }
+took() {
+  local now
+  for _ in $(seq 250); do
+    now=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io" 2>/dev/null) || return 1
+    [ "$now" -ge $((marked + $2)) ] && return 0
+    sleep 0.02
+  done
+  echo "  read $((now - marked)) of $2 bytes"
+  return 1
+}
 # stopped NAME: the program is stopped (as a job in the background that
 # wants the terminal) within five seconds.
 stopped() {
@@ -109,9 +122,11 @@ key refresh Escape
 check "Esc then ends it with 0" refresh ended refresh 0
 
 shell flow; up flow
+mark flow
 tm send-keys -t flow C-s
 tm send-keys -t flow typed F1
-sleep 0.3
+# Ctrl-S, five letters and F1's escape sequence, read: the drawing after them is held.
+check "the keys typed under Ctrl-S are read" flow took flow 9
 signal TERM flow
 check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flow ended flow 0
 
@@ -119,9 +134,10 @@ check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flo
 # nothing), so it keeps taking keys and the stop signals while its drawings
 # are held, and the shell has the terminal's own flow control back after it.
 shell hold; up hold
+mark hold
 tm send-keys -t hold C-s
 tm send-keys -t hold Home typed
-sleep 0.5
+check "the keys typed under Ctrl-S are read" hold took hold 9
 check "Ctrl-S holds the drawings: keys typed then are not shown" hold gone hold "typedthis guess gets"
 tm send-keys -t hold C-q
 check "Ctrl-Q draws what they did meanwhile" hold shows hold "typedthis guess gets"
@@ -159,8 +175,9 @@ check "and Esc ends it with 0" stopped ended stopped 0
 
 shell typed-script
 start typed-script --device-script -
+mark typed-script
 tm send-keys -t typed-script "power 0 40" Enter
-sleep 0.2
+check "the typed line is read" typed-script took typed-script 11
 key typed-script C-c
 check "Ctrl-C while a script is typed at the terminal ends the run with 0" typed-script ended typed-script 0
 

@@ -23,6 +23,21 @@ launch() {
     "env LANG=C.UTF-8 XDG_RUNTIME_DIR='$folder' '$program' $*; echo \$? > '$work/$name.exit'; sleep 600"
 }
 screen() { tm capture-pane -p -t "$1"; }
+# program_of NAME: the process id of the program in the session.
+program_of() { pgrep -P "$(tm display-message -p -t "$1" '#{pane_pid}')" | head -1; }
+# idle PID: within five seconds the process waits in the kernel (poll) with
+# no signal pending: whatever was sent to it has been taken in.
+idle() {
+  for _ in $(seq 250); do
+    [ -r "/proc/$1/wchan" ] || return 1
+    if grep -q poll "/proc/$1/wchan" 2>/dev/null &&
+      awk '/^(SigPnd|ShdPnd):/ { if ($2 !~ /^0+$/) busy = 1 } END { exit busy }' "/proc/$1/status"; then
+      return 0
+    fi
+    sleep 0.02
+  done
+  return 1
+}
 # shows NAME TEXT: the text appears on the screen within five seconds.
 shows() {
   for _ in $(seq 50); do
