@@ -1333,6 +1333,9 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
                           time);
     };
     const auto handOver = [](pid_t to) { return HandOverLine(to, "the rest of the script was not played"); };
+    // The cases this machine cannot play, and why: the test then counts as
+    // skipped, once every other case has run.
+    std::vector<std::string> leftOut;
     // Three starts that wait for the start lock until its limit passes.
     const auto waiters = [&](const fs::path& registry, FaultOutcome& outcome) {
         std::vector<std::unique_ptr<Copy>> copies;
@@ -1422,7 +1425,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
              const fs::path mountPoint = registry.parent_path() / "full";
              fs::create_directory(mountPoint);
              if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-                 std::printf("a full file system: skipped, a tmpfs cannot be mounted here\n");
+                 leftOut.push_back("a full file system (a tmpfs cannot be mounted here)");
                  outcome.expectedRunning = 0;
                  return;
              }
@@ -1501,7 +1504,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         {"a copy killed during the hand-over",
          [&](const fs::path& registry, FaultOutcome& outcome) {
 #ifdef PELLWORTH_PROGRAM_EMULATED
-             // What /proc shows of the start is the emulator's wait.
+             leftOut.push_back("a copy killed during the hand-over (what /proc shows of the start is the emulator's wait)");
              outcome.expectedRunning = 0;
              return;
 #endif
@@ -1589,6 +1592,12 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         const std::string left = RegistryEntries(registry);
         EXPECT_EQ(left.substr(0, 500), "") << c.name << ": the registry is left clean";
     }
+    if (!leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : leftOut)
+            names += (names.empty() ? "" : "; ") + name;
+        GTEST_SKIP() << "every other case ran; left out: " << names;
+    }
 }
 
 // A start that waits for another copy (for the start lock, or for a stopped
@@ -1598,8 +1607,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
 TEST_F(ProgramTest, AStartWaitingForAnotherCopyEndsAtAStopSignalWithinASecond)
 {
 #ifdef PELLWORTH_PROGRAM_EMULATED
-    // What /proc shows of the start is the emulator's wait.
-    return;
+    GTEST_SKIP() << "what /proc shows of the start is the emulator's wait, not the program's";
 #endif
     const fs::path longScript = Copy::ScriptFile(runtime_, "long", kLongScript);
     const fs::path shortScript = Copy::ScriptFile(runtime_, "short", kShortScript);

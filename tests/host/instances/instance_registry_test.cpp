@@ -659,9 +659,10 @@ TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
          }, true},
     };
     int index = 0;
+    std::string leftOut;
     for (const Case& unsafe : cases) {
         if (unsafe.needsRoot && !root) {
-            std::printf("skipped (needs root): %s\n", unsafe.label);
+            leftOut += std::string(leftOut.empty() ? "" : "; ") + unsafe.label + " (needs root)";
             continue;
         }
         fs::path dir = base_ / ("case" + std::to_string(index++));
@@ -680,6 +681,8 @@ TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
         }
         std::printf("%s: %s\n", unsafe.label, ProblemOf(registry).c_str());
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "every other case ran; left out: " << leftOut;
 }
 
 // Files named like entries but not what a copy writes. Each is held locked,
