@@ -11,6 +11,7 @@
 #include "host/script/device_script.h"
 #include "host/script/script_file.h"
 #include "host/script/script_run.h"
+#include "support/held_back.h"
 #include "support/held_process.h"
 #include "support/moved_time.h"
 #include "support/process_idle.h"
@@ -134,14 +135,15 @@ public:
         return result;
     }
 
-    // The copy's end, if it comes within `limit`; otherwise it is killed
-    // and nothing is returned.
+    // The copy's end, if it comes within `limit` of its own time (the time
+    // the machine held it back from a processor is added); otherwise it is
+    // killed and nothing is returned.
     std::optional<Finished> WaitWithin(std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + limit - support::HeldBack(pid_);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline + support::HeldBack(pid_)) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
                 finished_ = true;

@@ -48,8 +48,26 @@ pid_of() { pgrep -n -f -- "--device-registry $work/$1.registry"; }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 # signal SIGNAL NAME / key NAME KEY: a stop sent, from outside or typed; the
 # time it was sent is what ended measures its second from.
-signal() { sent=$(now_us); kill "-$1" "$(cat "$work/$2.pid")"; }
-key() { tm send-keys -t "$1" "$2"; sent=$(now_us); }
+signal() { held_at_send "$2"; sent=$(now_us); kill "-$1" "$(cat "$work/$2.pid")"; }
+key() { held_at_send "$1"; tm send-keys -t "$1" "$2"; sent=$(now_us); }
+# The second is the machine's time for the program, for tmux, which passes
+# the keys on, and for the shell, which sends kill %1: time any of them
+# spent ready to run but waiting for a processor (a busy machine's, not the
+# program's) is added to it.
+held_back() {  # held_back PID...: microseconds they waited for a processor
+  local total=0 pid ns
+  for pid in "$@"; do
+    ns=$(awk '{ print $2 }' "/proc/$pid/schedstat" 2>/dev/null) || ns=0
+    total=$((total + ${ns:-0} / 1000))
+  done
+  echo "$total"
+}
+tmux_pid=
+held_at_send() {
+  [ -n "$tmux_pid" ] || tmux_pid=$(tm display-message -p '#{pid}')
+  held_pids=("$(cat "$work/$1.pid")" "$tmux_pid" "$(tm display-message -p -t "$1" '#{pane_pid}')")
+  held=$(held_back "${held_pids[@]}")
+}
 # ended NAME CODE: the program ended within a second of the stop sent, with
 # CODE, the terminal as a shell has it (canonical input, echo) and no copy's
 # file left behind.
@@ -57,7 +75,8 @@ ended() {
   local pid state
   pid=$(cat "$work/$1.pid")
   while state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ]; do
-    [ "$(now_us)" -lt $((sent + 1000000)) ] || { echo "  still running a second later"; return 1; }
+    [ "$(now_us)" -lt $((sent + 1000000 + $(held_back "${held_pids[@]}") - held)) ] ||
+      { echo "  still running a second later"; return 1; }
     sleep 0.02
   done
   # The shell's note of it follows, at its next prompt.
@@ -101,6 +120,7 @@ noted() { rm -f "$work/$1.exit" "$work/$1.stty"; touch "$work/$1.run"; }
 # 0) at a prompt after it has gone, so a second command follows to bring one.
 killed() {
   noted "$1"
+  held_at_send "$1"
   tm send-keys -t "$1" "kill %1" Enter
   sent=$(now_us)
   tm send-keys -t "$1" "sleep 1" Enter
