@@ -114,7 +114,12 @@ public:
         }
     }
     pid_t Pid() const { return pid_; }
-    void Signal(int signal) { kill(pid_, signal); }
+    // Never once the copy is reaped: its process id may be another's by then.
+    void Signal(int signal)
+    {
+        if (!finished_)
+            kill(pid_, signal);
+    }
     // Not ended yet (a stopped copy runs too).
     bool Running() const
     {

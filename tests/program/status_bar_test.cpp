@@ -129,7 +129,12 @@ public:
     StatusRun& operator=(const StatusRun&) = delete;
 
     pid_t Pid() const { return pid_; }
-    void Signal(int signal) const { kill(pid_, signal); }
+    // Never once the run is reaped: its process id may be another's by then.
+    void Signal(int signal) const
+    {
+        if (!status_)
+            kill(pid_, signal);
+    }
 
     // The next line, without its line feed; nothing if none comes in time.
     std::optional<std::string> NextLine(std::chrono::milliseconds within = 5s)
