@@ -18,7 +18,7 @@ run() {
 }
 # settled NAME: the terminal settings were written once the program ended;
 # sane NAME: they show canonical input and echo, as a shell has them.
-settled() { for _ in $(seq 50); do [ -s "$work/$1.stty" ] && return 0; sleep 0.1; done; return 1; }
+settled() { for _ in $(seq $patience); do [ -s "$work/$1.stty" ] && return 0; sleep 0.1; done; return 1; }
 sane() { settled "$1" && grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty"; }
 
 run unset -u TERM

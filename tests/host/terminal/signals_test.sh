@@ -25,9 +25,9 @@ RC
   tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --rcfile '$work/$1.rc' --noprofile -i"
   prompted "$1"
 }
-# prompted NAME: the shell's prompt (a user's or root's) within five seconds.
+# prompted NAME: the shell's prompt (a user's or root's).
 prompted() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     screen "$1" | grep -qE '[$#] *$' && return 0
     sleep 0.1
   done
@@ -40,7 +40,7 @@ start() {
   shift
   touch "$work/$name.run"
   tm send-keys -t "$name" "XDG_RUNTIME_DIR='$runtime' '$program' --device-registry '$work/$name.registry' $*" Enter
-  for _ in $(seq 50); do pid_of "$name" > "$work/$name.pid" && return 0; sleep 0.1; done
+  for _ in $(seq $patience); do pid_of "$name" > "$work/$name.pid" && return 0; sleep 0.1; done
   echo "  the program did not start"
   return 1
 }
@@ -80,7 +80,7 @@ ended() {
     sleep 0.02
   done
   # The shell's note of it follows, at its next prompt.
-  for _ in $(seq 50); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
+  for _ in $(seq $patience); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
   [ -s "$work/$1.exit" ] || { echo "  the shell noted no exit"; return 1; }
   [ "$(cat "$work/$1.exit")" = "$2" ] || { echo "  exit code $(cat "$work/$1.exit"), expected $2"; return 1; }
   grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty" || { echo "  the terminal was left raw"; return 1; }
@@ -88,11 +88,11 @@ ended() {
 }
 up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
 # mark NAME, then took NAME COUNT: the program has read COUNT bytes more
-# than at the mark (of the keys typed since), within five seconds.
+# than at the mark (of the keys typed since).
 mark() { marked=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io"); }
 took() {
   local now
-  for _ in $(seq 250); do
+  for _ in $(seq $((patience * 5))); do
     now=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io" 2>/dev/null) || return 1
     [ "$now" -ge $((marked + $2)) ] && return 0
     sleep 0.02
@@ -101,10 +101,10 @@ took() {
   return 1
 }
 # stopped NAME: the program is stopped (as a job in the background that
-# wants the terminal) within five seconds.
+# wants the terminal).
 stopped() {
   local state
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     state=$(sed 's/.*) //' "/proc/$(cat "$work/$1.pid")/stat" 2>/dev/null)
     [ "${state%% *}" = T ] && return 0
     sleep 0.1

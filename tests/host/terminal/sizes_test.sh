@@ -21,7 +21,7 @@ size() { [ "$(tm display-message -p -t "$1" '#{pane_width}x#{pane_height}')" = "
 # and the key help, quit first.
 whole() {
   local picture
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     picture=$(screen "$1")
     if grep -q '╭─*╮' <<<"$picture" && grep -q '╰─*╯' <<<"$picture" &&
       grep -qF '│ Pellworth 0.7' <<<"$picture" && grep -qF 'Refresh' <<<"$picture" &&
