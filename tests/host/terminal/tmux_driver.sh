@@ -11,7 +11,25 @@ passed=0
 failed=0
 
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+# The programs still running are ended by their own stop signal, and waited
+# for, before the terminals go: one whose terminal hangs up under it as it
+# ends meets the hang-up's SIGCONT in its exit, where a sanitizer build's
+# leak check has just stopped it to look (SIGSTOP), and is left spinning.
+cleanup() {
+  local pane pid pids=()
+  for pane in $(tm list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+    for pid in $(pgrep -P "$pane"); do pids+=("$pid"); done
+  done
+  [ ${#pids[@]} -eq 0 ] || kill -TERM "${pids[@]}" 2>/dev/null
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 300); do
+      state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ] || break
+      sleep 0.1
+    done
+  done
+  tm kill-server 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 # launch NAME COLUMNS ROWS RUNTIME ARGS...: the program in a terminal of that
