@@ -1,8 +1,20 @@
 // The whole program, run as a user's device runs it: build/pellworth, mostly
 // in script mode, as separate processes, each test with a runtime folder of
 // its own so that copies of other tests never see each other.
+#include "device.h"
+#include "host/base/time_source.h"
+#include "host/options/device_options.h"
+#include "host/resources/module.h"
+#include "host/resources/program_image.h"
+#include "host/run/device_start.h"
+#include "host/run/program_run.h"
 #include "host/script/device_script.h"
 #include "host/script/script_file.h"
+#include "host/script/script_run.h"
+#include "support/held_back.h"
+#include "support/held_process.h"
+#include "support/moved_time.h"
+#include "support/process_idle.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +87,17 @@ public:
         return copy;
     }
 
+    // A script run of the host device in a process forked from the test's,
+    // rather than the program's executable: the same code, with `time` in
+    // the host's time seam, so that the test says when a limit has passed.
+    static std::unique_ptr<Copy> Fork(const fs::path& runtime, const std::vector<std::string>& arguments,
+                                      host::TimeSource& time)
+    {
+        auto copy = std::unique_ptr<Copy>(new Copy(NextBase(runtime)));
+        copy->Start(runtime, arguments, "/dev/null", {}, &time);
+        return copy;
+    }
+
     // A script written to a file of the runtime folder, for Run.
     static fs::path ScriptFile(const fs::path& runtime, const std::string& name, const std::string& script)
     {
@@ -91,7 +114,12 @@ public:
         }
     }
     pid_t Pid() const { return pid_; }
-    void Signal(int signal) { kill(pid_, signal); }
+    // Never once the copy is reaped: its process id may be another's by then.
+    void Signal(int signal)
+    {
+        if (!finished_)
+            kill(pid_, signal);
+    }
     // Not ended yet (a stopped copy runs too).
     bool Running() const
     {
@@ -112,31 +140,15 @@ public:
         return result;
     }
 
-    // Waits until the copy has taken a stop signal (true) or ended (false).
-    // It is left stopped, or unreaped.
-    bool WaitUntilStopped() const
-    {
-        siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) == 0 &&
-               info.si_code == CLD_STOPPED;
-    }
-
-    // Whether the copy is still running after `span` (it is not reaped).
-    bool RunsFor(std::chrono::milliseconds span) const
-    {
-        std::this_thread::sleep_for(span);
-        siginfo_t info{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-    }
-
-    // The copy's end, if it comes within `limit`; otherwise it is killed
-    // and nothing is returned.
+    // The copy's end, if it comes within `limit` of its own time (the time
+    // the machine held it back from a processor is added); otherwise it is
+    // killed and nothing is returned.
     std::optional<Finished> WaitWithin(std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + limit - support::HeldBack(pid_);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (std::chrono::steady_clock::now() >= deadline + support::HeldBack(pid_)) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
                 finished_ = true;
@@ -174,6 +186,27 @@ public:
 private:
     explicit Copy(fs::path base) : base_(std::move(base)) {}
 
+    // What the program's start-up does for a script run, in this process.
+    [[noreturn]] static void RunHostHere(const std::vector<std::string>& arguments, host::TimeSource& time)
+    {
+        host::PrepareProcess();
+        host::UseTime(&time);
+        std::vector<std::string> args{"pellworth"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        auto parsed = host::ParseDeviceOptions(static_cast<int>(args.size()), argv.data());
+        const auto* options = std::get_if<host::DeviceOptions>(&parsed);
+        if (!options || !options->scriptPath)
+            _exit(125);
+        const host::Program program{host::LoadModule(host::ProgramImage()), &WinMain};
+        const int status = host::RunScript(program, *options);
+        std::fflush(nullptr);
+        _exit(status);
+    }
+
     static fs::path NextBase(const fs::path& runtime)
     {
         static int serial = 0;
@@ -181,8 +214,9 @@ private:
     }
 
     void Start(const fs::path& runtime, const std::vector<std::string>& arguments, const std::string& input,
-               const std::function<void()>& childSetUp = {})
+               const std::function<void()>& childSetUp = {}, host::TimeSource* time = nullptr)
     {
+        std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -193,6 +227,8 @@ private:
                 _exit(126);
             if (childSetUp)
                 childSetUp();
+            if (time)
+                RunHostHere(arguments, *time);
             std::vector<std::string> args{PELLWORTH_PROGRAM};
             args.insert(args.end(), arguments.begin(), arguments.end());
             std::vector<char*> argv;
@@ -225,8 +261,8 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/pellworth-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testing::TempDir() + "pellworth-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         runtime_ = pattern;
     }
     void TearDown() override { fs::remove_all(runtime_); }
@@ -527,7 +563,7 @@ TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
         // The first show tells that the script is playing; the signal comes
         // during the sleep.
         Copy copy(runtime_, "show\nsleep 30\nshow\n");
-        ASSERT_TRUE(copy.WaitForOutput());
+        ASSERT_TRUE(copy.WaitForItsSleep());
         copy.Signal(signal);
         Finished run = copy.Wait();
         EXPECT_EQ(run.status, 0) << "signal " << signal << ": " << run.err;
@@ -1206,7 +1242,7 @@ TEST_F(ProgramTest, SigUsr1IsRefreshToAnUnseenRunAndNothingToAScript)
         ASSERT_TRUE(copy->WaitForError()) << "the unseen run says it runs";
         for (int i = 0; i < 3; i++)
             copy->Signal(SIGUSR1);
-        EXPECT_TRUE(copy->RunsFor(std::chrono::milliseconds(300))) << "SIGUSR1 ended the unseen run";
+        EXPECT_TRUE(support::WaitUntilIdle(copy->Pid()) && copy->Running()) << "SIGUSR1 ended the unseen run";
         copy->Signal(SIGTERM);
         std::optional<Finished> run = copy->WaitWithin(std::chrono::seconds(1));
         ASSERT_TRUE(run);
@@ -1298,11 +1334,26 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         return Copy::Run(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()},
                          "/dev/null", setUp);
     };
+    // The starts that meet a limit (the start lock's 10 s, a hand-over's
+    // 5 s) run the host device on a clock that the test moves past the
+    // limit once they all wait, rather than wait it out.
+    support::MovedTime time;
+    ASSERT_TRUE(time.Made());
+    const auto startOnTheMovedClock = [&](const fs::path& registry, const fs::path& script) {
+        return Copy::Fork(runtime_, {"--device-script", script.string(), "--device-registry", registry.string()},
+                          time);
+    };
     const auto handOver = [](pid_t to) { return HandOverLine(to, "the rest of the script was not played"); };
+    // The cases this machine cannot play, and why: the test then counts as
+    // skipped, once every other case has run.
+    std::vector<std::string> leftOut;
+    // Three starts that wait for the start lock until its limit passes.
     const auto waiters = [&](const fs::path& registry, FaultOutcome& outcome) {
         std::vector<std::unique_ptr<Copy>> copies;
         for (int i = 0; i < 3; i++)
-            copies.push_back(start(registry, longScript));
+            copies.push_back(startOnTheMovedClock(registry, longScript));
+        EXPECT_TRUE(time.WaitForLockWaits(3)) << "the three starts never all waited for the lock";
+        time.Move(std::chrono::seconds(11));
         std::vector<std::pair<Copy*, Finished>> ended;
         Copy* running = SettleOnOne(copies, ended);
         EXPECT_TRUE(running) << "no copy of three waiters ran";
@@ -1315,7 +1366,6 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
     };
     // The copy that ran: stopped now by the test, after its one report.
     const auto endRunning = [](Copy& copy, const std::string& before, FaultOutcome& outcome) {
-        copy.Signal(SIGCONT);
         copy.Signal(SIGTERM);
         outcome.starts.push_back({"the copy that ran", copy.Wait(), 0, before, true});
     };
@@ -1339,29 +1389,30 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
                  close(fd);
              }
              std::unique_ptr<Copy> stalled;
+             std::unique_ptr<support::HeldProcess> held;
              for (int attempt = 0; attempt < 5 && !stalled; attempt++) {
-                 auto candidate = start(registry, longScript);
+                 auto candidate = startOnTheMovedClock(registry, longScript);
                  if (WaitUntil([&] { return StartLockHeld(registry); }, std::chrono::seconds(5))) {
-                     candidate->Signal(SIGSTOP);
-                     // kill() only sends the stop: the start may still let the
-                     // lock go before it takes it.
-                     if (candidate->WaitUntilStopped() && StartLockHeld(registry)) {
+                     held = std::make_unique<support::HeldProcess>(candidate->Pid());
+                     // The start may have let the lock go before it was held.
+                     if (held->Held() && StartLockHeld(registry)) {
                          stalled = std::move(candidate);
                          break;
                      }
+                     held.reset();
                  }
                  candidate->Signal(SIGKILL);
                  candidate->Wait();
              }
-             EXPECT_TRUE(stalled) << "no start could be stopped while it held the start lock";
+             EXPECT_TRUE(stalled) << "no start could be held while it held the start lock";
              if (!stalled)
                  return;
              auto copies = waiters(registry, outcome);
              Copy* running = nullptr;
              for (auto& copy : copies)
                  running = copy->Running() ? copy.get() : running;
-             // Resumed, it meets the copy that ran meanwhile and hands over.
-             stalled->Signal(SIGCONT);
+             // Let go, it meets the copy that ran meanwhile and hands over.
+             held->LetGo();
              outcome.starts.push_back({"the stopped start", stalled->Wait(), 0, running ? handOver(running->Pid()) : ""});
              for (auto& copy : copies)
                  outcome.running += copy->Running();
@@ -1385,7 +1436,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
              const fs::path mountPoint = registry.parent_path() / "full";
              fs::create_directory(mountPoint);
              if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-                 std::printf("a full file system: skipped, a tmpfs cannot be mounted here\n");
+                 leftOut.push_back("a full file system (a tmpfs cannot be mounted here)");
                  outcome.expectedRunning = 0;
                  return;
              }
@@ -1442,29 +1493,36 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
          [&](const fs::path& registry, FaultOutcome& outcome) {
              auto first = start(registry, longScript);
              EXPECT_TRUE(first->WaitForItsSleep());
-             first->Signal(SIGSTOP);
+             support::HeldProcess held(first->Pid());
+             EXPECT_TRUE(held.Held());
              std::vector<std::unique_ptr<Copy>> starts;
              for (int i = 0; i < 12; i++)
-                 starts.push_back(start(registry, shortScript));
+                 starts.push_back(startOnTheMovedClock(registry, shortScript));
+             // Each waits for an answer, or for room in the copy's queue,
+             // once the start before it let the start lock go.
+             EXPECT_TRUE(time.WaitForReadyWaits(12) && time.WaitForLockWaits(0));
+             time.Move(std::chrono::seconds(6));
              const std::string unanswered = "pellworth: device: the running copy (process " +
                                             std::to_string(first->Pid()) +
                                             ") did not answer within 5 s (it may be stopped); this start ends here "
                                             "without running\n";
              for (auto& copy : starts)
                  outcome.starts.push_back({"a start", copy->Wait(), 4, unanswered});
+             held.LetGo();
              outcome.running = first->Running();
              endRunning(*first, "", outcome);
          }},
         {"a copy killed during the hand-over",
          [&](const fs::path& registry, FaultOutcome& outcome) {
 #ifdef PELLWORTH_PROGRAM_EMULATED
-             // What /proc shows of the start is the emulator's wait.
+             leftOut.push_back("a copy killed during the hand-over (what /proc shows of the start is the emulator's wait)");
              outcome.expectedRunning = 0;
              return;
 #endif
              auto first = start(registry, longScript);
              EXPECT_TRUE(first->WaitForOutput());
-             first->Signal(SIGSTOP);
+             support::HeldProcess held(first->Pid());
+             EXPECT_TRUE(held.Held());
              auto second = start(registry, shortScript);
              // Waiting for the answer: the one poll of a start that hands over.
              EXPECT_TRUE(WaitUntil([&] { return WaitingIn(second->Pid()).find("poll") != std::string::npos; },
@@ -1545,6 +1603,12 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
         const std::string left = RegistryEntries(registry);
         EXPECT_EQ(left.substr(0, 500), "") << c.name << ": the registry is left clean";
     }
+    if (!leftOut.empty()) {
+        std::string names;
+        for (const std::string& name : leftOut)
+            names += (names.empty() ? "" : "; ") + name;
+        GTEST_SKIP() << "every other case ran; left out: " << names;
+    }
 }
 
 // A start that waits for another copy (for the start lock, or for a stopped
@@ -1554,8 +1618,7 @@ TEST_F(ProgramTest, StallsAndFaultsAtTheStartLeaveExactlyOneCopyOrAReason)
 TEST_F(ProgramTest, AStartWaitingForAnotherCopyEndsAtAStopSignalWithinASecond)
 {
 #ifdef PELLWORTH_PROGRAM_EMULATED
-    // What /proc shows of the start is the emulator's wait.
-    return;
+    GTEST_SKIP() << "what /proc shows of the start is the emulator's wait, not the program's";
 #endif
     const fs::path longScript = Copy::ScriptFile(runtime_, "long", kLongScript);
     const fs::path shortScript = Copy::ScriptFile(runtime_, "short", kShortScript);
@@ -1587,10 +1650,10 @@ TEST_F(ProgramTest, AStartWaitingForAnotherCopyEndsAtAStopSignalWithinASecond)
          [&](const fs::path& registry) {
              std::shared_ptr<Copy> first = start(registry, longScript);
              EXPECT_TRUE(first->WaitForItsSleep());
-             first->Signal(SIGSTOP);
-             EXPECT_TRUE(first->WaitUntilStopped());
-             return Waiting{[first] {
-                                first->Signal(SIGCONT);
+             auto held = std::make_shared<support::HeldProcess>(first->Pid());
+             EXPECT_TRUE(held->Held());
+             return Waiting{[first, held] {
+                                held->LetGo();
                                 first->Signal(SIGTERM);
                                 Finished run = first->Wait();
                                 EXPECT_EQ(run.status, 0) << run.err;

@@ -51,8 +51,13 @@ done
 as 65533 sh -c 'sleep 60; :' pellworth --device-status >/dev/null 2>&1 &
 bystander=$!
 pids+=("$bystander")
+# Once it is the shell, as the other user:
+for _ in $(seq 500); do
+  [ "$(cat "/proc/$bystander/comm" 2>/dev/null)" = sh ] &&
+    [ "$(awk '/^Uid:/ { print $2 }' "/proc/$bystander/status")" = 65533 ] && break
+  sleep 0.01
+done
 # A record in the first user's folder that names the second user's process.
-sleep 0.2
 start=$(awk '{ sub(/.*\) /, ""); print $20 }' "/proc/$bystander/stat")
 planted=/run/user/65534/pellworth/$bystander-$start.status
 as 65534 flock "$planted" sleep 60 >/dev/null 2>&1 &

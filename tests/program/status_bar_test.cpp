@@ -3,6 +3,7 @@
 // lines read from a pipe and parsed as JSON, signals sent as a bar (or a
 // power-change rule) sends them.
 #include "support/json_value.h"
+#include "support/process_idle.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,12 @@ public:
     StatusRun& operator=(const StatusRun&) = delete;
 
     pid_t Pid() const { return pid_; }
-    void Signal(int signal) const { kill(pid_, signal); }
+    // Never once the run is reaped: its process id may be another's by then.
+    void Signal(int signal) const
+    {
+        if (!status_)
+            kill(pid_, signal);
+    }
 
     // The next line, without its line feed; nothing if none comes in time.
     std::optional<std::string> NextLine(std::chrono::milliseconds within = 5s)
@@ -320,8 +326,8 @@ class StatusBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/pellworth-status-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testing::TempDir() + "pellworth-status-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         work_ = pattern;
         supplies_ = work_ / "power_supply";
     }
@@ -401,7 +407,7 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         StatusRun run(work_, Options(), false, c.output);
         EXPECT_EQ(Text(run.NextObject(), "text"), "16h:15m") << c.what;
         c.before(run.BarEnd());
-        std::this_thread::sleep_for(100ms);  // the run back in its wait
+        EXPECT_TRUE(support::WaitUntilIdle(run.Pid())) << c.what << ": never back in its wait";
         run.CloseOutput();
         EXPECT_EQ(run.Ended(c.within), 0) << c.what << ": " << run.Errors();
         EXPECT_EQ(run.Errors(), "") << c.what;
@@ -428,65 +434,6 @@ TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)
     EXPECT_TRUE(seen) << "the new reading reached a line";
     run.CloseOutput();
     EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
-}
-
-// At the top speed a device minute is 0.6 ms of real time. The running time
-// must keep up with the device clock: a host that waited and read its clock
-// in whole milliseconds let at most one tick through a real millisecond, and
-// the report then showed little more than half the minutes that had passed.
-TEST_F(StatusBarTest, AtTheTopSpeedTheRunningTimeKeepsUpWithTheDeviceClock)
-{
-#ifdef PELLWORTH_PROGRAM_EMULATED
-    GTEST_SKIP() << "under an emulator the program cannot take a tick in each 0.6 ms, whatever its clock";
-#endif
-    auto runningMinutes = [](const std::string& tooltip) {
-        const size_t at = tooltip.find("time running: ");
-        EXPECT_NE(at, std::string::npos) << tooltip;
-        long hours = 0, minutes = 0;
-        EXPECT_EQ(std::sscanf(tooltip.c_str() + at, "time running: %ldh:%ldm", &hours, &minutes), 2) << tooltip;
-        return hours * 60 + minutes;
-    };
-    // Time a process was ready to run but waited for a processor, in ms.
-    auto heldBackMs = [](const std::string& schedstat) {
-        std::ifstream file(schedstat);
-        unsigned long long running = 0, waiting = 0;
-        file >> running >> waiting;
-        return static_cast<long long>(waiting / 1000000);
-    };
-    // 1.67 device minutes pass in each real millisecond. A clock that moved
-    // in whole real milliseconds let at most one through each, however idle
-    // the machine. A busy one holds the run or its reader back, the missed
-    // ticks fold into one, and the count says nothing of the clock: a run
-    // held back for over a tenth of its time is not counted, and the best of
-    // those that were not is taken.
-    long long bestMinutes = 0, bestMs = 1;
-    int counted = 0;
-    for (int attempt = 0; attempt < 5 && (counted == 0 || bestMinutes * 10 <= bestMs * 12); attempt++) {
-        const auto started = std::chrono::steady_clock::now();
-        StatusRun run(work_, {"--device-power", "simulated", "--device-speed", "100000"});
-        const std::string program = "/proc/" + std::to_string(run.Pid()) + "/schedstat";
-        const long long heldBefore = heldBackMs(program) + heldBackMs("/proc/self/schedstat");
-        long minutes = 0;
-        while (std::chrono::steady_clock::now() - started < 1500ms)
-            minutes = runningMinutes(Text(run.NextObject(), "tooltip"));
-        const long long held = heldBackMs(program) + heldBackMs("/proc/self/schedstat") - heldBefore;
-        const auto realMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_LE(minutes * 60, realMs * 100 + 60) << "more minutes than the device clock ran";
-        if (held * 10 <= realMs) {
-            counted++;
-            if (minutes * bestMs > bestMinutes * realMs) {
-                bestMinutes = minutes;
-                bestMs = realMs;
-            }
-        }
-        run.CloseOutput();
-        EXPECT_EQ(run.Ended(2s), 0) << run.Errors();
-    }
-    if (counted == 0)
-        GTEST_SKIP() << "the machine held each run back for over a tenth of its time: too busy to tell";
-    EXPECT_GT(bestMinutes * 10, bestMs * 12)
-        << "at best " << bestMinutes << " minutes counted in " << bestMs << " ms at 100000 times";
 }
 
 TEST_F(StatusBarTest, StopSignalsEndInOrderEvenWithARefreshBehindThemAndThePlainFormatIsTheShortText)

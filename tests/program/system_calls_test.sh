@@ -89,7 +89,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 tm send-keys -t tick Escape
-sleep 0.5
+# The session ends with the program.
+for _ in $(seq 250); do tm has-session -t tick 2>/dev/null || break; sleep 0.02; done
 tm kill-server 2>/dev/null
 expect "a terminal tick" "$work/tick.trace" "write splice wait"
 
@@ -99,7 +100,9 @@ printf '%s\n' POWER_SUPPLY_NAME=BAT0 POWER_SUPPLY_TYPE=Battery POWER_SUPPLY_STAT
   POWER_SUPPLY_CAPACITY=60 POWER_SUPPLY_ENERGY_NOW=30000000 POWER_SUPPLY_ENERGY_FULL=50000000 \
   POWER_SUPPLY_POWER_NOW=9000000 >"$work/supplies/BAT0/uevent"
 printf '%s\n' POWER_SUPPLY_NAME=AC POWER_SUPPLY_TYPE=Mains POWER_SUPPLY_ONLINE=0 >"$work/supplies/AC/uevent"
-strace -f -o "$work/status.trace" "$program" --device-status --device-power real --device-sysfs "$work/supplies" \
+# Its record in a runtime folder of its own: in the user's, any other
+# --device-refresh on the machine would reach it, and its Refresh count here.
+XDG_RUNTIME_DIR="$work/runtime" strace -f -o "$work/status.trace" "$program" --device-status --device-power real --device-sysfs "$work/supplies" \
   --device-speed 600 2>"$work/status.err" </dev/null | cat >"$work/status.out" &
 for _ in $(seq 100); do
   [ "$(grep -c . "$work/status.out" 2>/dev/null)" -ge 16 ] && break

@@ -87,14 +87,12 @@ std::filesystem::path InstanceRegistry::DefaultFolder() { return DefaultPrivateF
 
 bool InstanceRegistry::InOwner() const { return ForksSoFar() == forksAtStart_; }
 
-bool InstanceRegistry::Usable() const { return problem_.empty() && InOwner(); }
-
-std::string InstanceRegistry::Problem() const
+Result<void> InstanceRegistry::Usable() const
 {
     if (!problem_.empty())
-        return problem_;
+        return Fail(problem_);
     if (!InOwner())
-        return "copies registry " + folder_.string() + ": belongs to process " + std::to_string(owner_);
+        return Fail("copies registry " + folder_.string() + ": belongs to process " + std::to_string(owner_));
     return {};
 }
 

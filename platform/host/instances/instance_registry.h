@@ -15,6 +15,7 @@
 #pragma once
 
 #include "host/base/file_descriptor.h"
+#include "host/base/result.h"
 
 #include <sys/types.h>
 
@@ -58,11 +59,10 @@ public:
     // Class names and titles compare as EqualIgnoringCase compares them
     // (host/text/case_fold.h), as in this process's own windows.
 
-    // False when the folder could not be made safe (Problem says why), or in
-    // a child forked from the process that made the registry: the registry
-    // belongs to that process, and a child has to make its own.
-    bool Usable() const;
-    std::string Problem() const;
+    // Fails when the folder could not be made safe (its message says why),
+    // or in a child forked from the process that made the registry: the
+    // registry belongs to that process, and a child has to make its own.
+    Result<void> Usable() const;
     const std::filesystem::path& Folder() const { return folder_; }
 
     // What became of a window's publication. Taken: another live copy has
@@ -84,13 +84,18 @@ public:
     PublishOutcome Publish(uint64_t handle, std::u16string_view className, std::u16string_view title);
     void Withdraw(uint64_t handle);
 
-    // Starts one at a time, as the phone's shell starts programs: held from
-    // a start's look-up of a running copy until its first window is
-    // published (or the start gives up), so that two copies started at once
-    // cannot both miss each other. An exclusive flock on the folder, which
-    // the kernel drops if the copy dies. Waits at most `limit` for a start
-    // that holds it; false if the lock could not be had in that time, or a
-    // stop signal came first (it is left pending).
+    // One copy is kept by one mechanism, the claim (Publish): whatever the
+    // starts do, two copies never both publish a window of one class and
+    // title. The start lock adds what the claim cannot: starts one at a
+    // time, as the phone's shell starts programs, so that a start's own
+    // look-up (the program's FindWindow) finds the copy started just before
+    // it and the program itself brings it forward (docs/reliability.md).
+    // Held from a start's look-up until its first window is published (or
+    // the start gives up); an exclusive flock on the folder, which the
+    // kernel drops if the copy dies. Waits at most `limit` (through the time
+    // seam, host/base/time_source.h) for a start that holds it; false if the
+    // lock could not be had in that time, or a stop signal came first (it
+    // is left pending).
     bool HoldStartLock(std::chrono::milliseconds limit);
     void ReleaseStartLock();
 
@@ -116,32 +121,32 @@ public:
     // What comes forward: the window alone, or in its place the pop-up of
     // its that was active last (its error box, say), as SetForegroundWindow
     // with the handle's low bit set asks on the device.
-    enum class Bring { Window, LastActivePopup };
+    enum class ComesForward { Window, LastActivePopup };
 
     // Asks the window's copy to bring it to the front and waits for its
     // answer, which comes back through a pipe sent with the request. Every
     // wait is in the kernel with the stop signals.
-    HandOver RequestActivation(const RemoteWindow& window, Bring bring = Bring::Window,
+    HandOver RequestActivation(const RemoteWindow& window, ComesForward what = ComesForward::Window,
                                std::chrono::milliseconds patience = kRequestPatience) const;
 
     // A request taken in; answered "not brought forward" if dropped
     // unanswered.
     class ActivationRequest {
     public:
-        ActivationRequest(uint64_t handle, Bring bring, FileDescriptor reply)
-            : handle_(handle), bring_(bring), reply_(std::move(reply))
+        ActivationRequest(uint64_t handle, ComesForward what, FileDescriptor reply)
+            : handle_(handle), what_(what), reply_(std::move(reply))
         {
         }
         ActivationRequest(ActivationRequest&&) noexcept = default;
         ActivationRequest& operator=(ActivationRequest&&) noexcept = default;
         ~ActivationRequest() { Answer(false); }
         uint64_t Handle() const { return handle_; }
-        Bring What() const { return bring_; }
+        ComesForward What() const { return what_; }
         void Answer(bool broughtForward);
 
     private:
         uint64_t handle_;
-        Bring bring_;
+        ComesForward what_;
         FileDescriptor reply_;
     };
 
@@ -174,8 +179,9 @@ private:
                std::string& claimName, PublishOutcome& outcome);
     void RemoveFile(const std::string& fileName) const;
     // Whether this is the process that made the registry, not a child forked
-    // from it.
+    // from it; and whether, besides, the folder was made safe.
     bool InOwner() const;
+    bool InUse() const { return problem_.empty() && InOwner(); }
     // Calls `visit` with the name of each file of other copies in the folder
     // until it returns true; one pass, holding no more than one name.
     // (registry_search.cpp, its one user)
@@ -185,7 +191,7 @@ private:
     void RemoveIfUnreachable(const std::string& channelFileName) const;
     // One request and its answer, by `deadline`; `refused` is set when the
     // copy answered "not brought forward".
-    HandOver AskOnce(const RemoteWindow& window, Bring bring, std::chrono::steady_clock::time_point deadline,
+    HandOver AskOnce(const RemoteWindow& window, ComesForward what, std::chrono::steady_clock::time_point deadline,
                      bool& refused) const;
     std::string SocketPath(std::string_view fileName) const;
 

@@ -5,6 +5,7 @@
 
 #include "host/instances/registry_files.h"
 #include "host/base/stop_signals.h"
+#include "host/base/time_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -102,22 +103,22 @@ void InstanceRegistry::RemoveIfUnreachable(const std::string& channelFileName) c
         RemoveFile(channelFileName);
 }
 
-InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window, Bring bring,
+InstanceRegistry::HandOver InstanceRegistry::RequestActivation(const RemoteWindow& window, ComesForward what,
                                                                std::chrono::milliseconds patience) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto deadline = Time().Now() + patience;
     bool refused = false;
-    HandOver outcome = AskOnce(window, bring, deadline, refused);
+    HandOver outcome = AskOnce(window, what, deadline, refused);
     // A copy of an earlier build, still running after an upgrade, reads the
     // pop-up's bit as part of the handle, knows no such window and says no.
     // Asked again for the window alone it hands over as it always did,
     // rather than this start running as a second copy beside it.
-    if (refused && bring == Bring::LastActivePopup)
-        outcome = AskOnce(window, Bring::Window, deadline, refused);
+    if (refused && what == ComesForward::LastActivePopup)
+        outcome = AskOnce(window, ComesForward::Window, deadline, refused);
     return outcome;
 }
 
-InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window, Bring bring,
+InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window, ComesForward what,
                                                      std::chrono::steady_clock::time_point deadline,
                                                      bool& refused) const
 {
@@ -155,7 +156,7 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
         return outcome;
     }
 
-    std::string request = EncodeRequest(RequestRecord{window.handle, bring == Bring::LastActivePopup});
+    std::string request = EncodeRequest(RequestRecord{window.handle, what == ComesForward::LastActivePopup});
     iovec bytes{request.data(), request.size()};
     alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr message{};
@@ -171,7 +172,7 @@ InstanceRegistry::HandOver InstanceRegistry::AskOnce(const RemoteWindow& window,
     std::memcpy(CMSG_DATA(passed), &sentFd, sizeof sentFd);
     // Each wait below is in the kernel with the stop signals: a stop ends it.
     const auto waitFor = [&](int fd, short events) {
-        const Readiness readiness = WaitReadyOrStoppedUntil(fd, events, deadline);
+        const Readiness readiness = Time().WaitReadyUntil(fd, events, deadline);
         if (readiness != Readiness::Ready)
             outcome.result = readiness == Readiness::Stopped ? HandOver::Result::Stopped : HandOver::Result::NoAnswer;
         return readiness == Readiness::Ready;
@@ -225,12 +226,12 @@ void InstanceRegistry::ActivationRequest::Answer(bool broughtForward)
     reply_ = FileDescriptor();
 }
 
-int InstanceRegistry::RequestFd() const { return Usable() ? channel_.Get() : -1; }
+int InstanceRegistry::RequestFd() const { return InUse() ? channel_.Get() : -1; }
 
 std::vector<InstanceRegistry::ActivationRequest> InstanceRegistry::TakeActivationRequests()
 {
     std::vector<ActivationRequest> requests;
-    if (!Usable())
+    if (!InUse())
         return requests;
     for (size_t taken = 0; taken < kMaxRequestsTaken; ++taken) {
         // One byte more than a request, so that a longer datagram shows.
@@ -265,7 +266,7 @@ std::vector<InstanceRegistry::ActivationRequest> InstanceRegistry::TakeActivatio
         std::optional<RequestRecord> asked = DecodeRequest(std::string_view(buffer.data(), static_cast<size_t>(got)));
         if (!asked)
             continue;
-        ActivationRequest request(asked->handle, asked->withLastActivePopup ? Bring::LastActivePopup : Bring::Window,
+        ActivationRequest request(asked->handle, asked->withLastActivePopup ? ComesForward::LastActivePopup : ComesForward::Window,
                                   std::move(reply));
         if (published_.contains(asked->handle))
             requests.push_back(std::move(request));

@@ -2,7 +2,7 @@
 // start's look-up of a running copy until its first window is published.
 #include "host/instances/instance_registry.h"
 
-#include "host/instances/lock_wait.h"
+#include "host/base/time_source.h"
 
 #include <sys/file.h>
 
@@ -10,13 +10,13 @@ namespace host {
 
 bool InstanceRegistry::HoldStartLock(std::chrono::milliseconds limit)
 {
-    if (!Usable())
+    if (!InUse())
         return false;
     if (startLockHeld_)
         return true;
     // A start holds the lock for a few milliseconds; a copy stopped in
     // mid-start would hold it for ever, hence the limit.
-    if (!LockExclusiveWithin(directory_.Get(), limit))
+    if (!Time().LockExclusiveUntil(directory_.Get(), Time().Now() + limit))
         return false;
     startLockHeld_ = true;
     return true;
@@ -27,7 +27,7 @@ void InstanceRegistry::ReleaseStartLock()
     if (!startLockHeld_)
         return;
     startLockHeld_ = false;
-    if (Usable())
+    if (InUse())
         flock(directory_.Get(), LOCK_UN);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/base/file_descriptor.h"
+#include "host/base/result.h"
 
 #include <sys/types.h>
 
@@ -26,8 +27,8 @@ public:
     StatusRunRecord(const StatusRunRecord&) = delete;
     StatusRunRecord& operator=(const StatusRunRecord&) = delete;
 
-    // Empty once the record is in place; otherwise why it is not.
-    const std::string& Problem() const { return problem_; }
+    // Done once the record is in place; otherwise fails saying why it is not.
+    Result<void> InPlace() const { return problem_.empty() ? Result<void>() : Result<void>(Fail(problem_)); }
 
 private:
     FileDescriptor folder_;

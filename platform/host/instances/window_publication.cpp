@@ -31,7 +31,7 @@ InstanceRegistry::PublishOutcome InstanceRegistry::Publish(uint64_t handle, std:
                                                           std::u16string_view title)
 {
     PublishOutcome outcome;
-    if (!Usable())
+    if (!InUse())
         return outcome;
     auto current = published_.find(handle);
     if (current != published_.end() && current->second.className == className && current->second.title == title) {

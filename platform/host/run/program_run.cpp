@@ -53,14 +53,14 @@ bool HandedOver() { return CopyAskedToFront().has_value(); }
 
 bool HandOverFailed() { return LastHandOver() && !CopyAskedToFront(); }
 
-void SayOfHandOver(std::string_view rest)
+void SayBroughtToFront(std::string_view rest)
 {
     if (auto copy = CopyAskedToFront())
         WriteToStandardError("pellworth: device: brought the running copy (process " + std::to_string(*copy) +
                              ") to the front; " + std::string(rest) + "\n");
 }
 
-int SayOfFailedHandOver(int exitCode)
+int SayWhyNotHandedOver(int exitCode)
 {
     std::optional<HandOverAttempt> handOver = LastHandOver();
     if (!handOver || handOver->outcome)

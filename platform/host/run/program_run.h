@@ -30,12 +30,12 @@ bool HandOverFailed();
 
 // A start that found a copy running says so; `rest` says what became of the
 // start. Nothing is said otherwise.
-void SayOfHandOver(std::string_view rest);
+void SayBroughtToFront(std::string_view rest);
 
 // A start that found a running copy that never answered says so, naming it,
 // and ends with kNoAnswerStatus; nothing else happened. One stopped by a
 // signal while it waited for the answer says so too, and ends as a stop
 // does. Otherwise nothing is said and `exitCode` is returned as it was.
-int SayOfFailedHandOver(int exitCode);
+int SayWhyNotHandedOver(int exitCode);
 
 }  // namespace host

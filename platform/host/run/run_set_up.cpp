@@ -56,8 +56,8 @@ void RunSetUp::TakeRefreshSignal()
 
 int RunSetUp::EndOfStart(int exitCode)
 {
-    SayOfHandOver("this start ends here");
-    return SayOfFailedHandOver(exitCode);
+    SayBroughtToFront("this start ends here");
+    return SayWhyNotHandedOver(exitCode);
 }
 
 }  // namespace host

@@ -93,9 +93,9 @@ int Play(const Program& program, const DeviceOptions& options, DeviceScript scri
         return kOutputErrorStatus;
     }
     if (HandOverFailed())
-        return SayOfFailedHandOver(exitCode);
+        return SayWhyNotHandedOver(exitCode);
     if (HandedOver())
-        SayOfHandOver("the rest of the script was not played");
+        SayBroughtToFront("the rest of the script was not played");
     else if (auto line = player.UnplayedLine())
         WriteToStandardError("pellworth: device: the program ended before line " + std::to_string(*line) +
                              " of the script; the rest was not played\n");

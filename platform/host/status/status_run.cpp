@@ -28,8 +28,9 @@ int RunStatusBar(const Program& program, const DeviceOptions& options)
     RealTimeDevice realTime = SetUpRealTimeDevice(device);
     // So that --device-refresh finds this run by its process, not its name.
     StatusRunRecord record(InstanceRegistry::DefaultFolder());
-    if (!record.Problem().empty())
-        WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + record.Problem() + "\n");
+    if (const Result<void> inPlace = record.InPlace(); !inPlace)
+        WriteToStandardError("pellworth: device: --device-refresh cannot reach this run: " + inPlace.Error().message +
+                             "\n");
     // A click the bar writes is the Refresh key, as SIGUSR1 is.
     StatusEvents events(run.Kernel(), realTime.clock, options.statusFormat.value_or(StatusFormat::Json),
                         STDOUT_FILENO, STDIN_FILENO, [] { console::PressSoftKey(0); });

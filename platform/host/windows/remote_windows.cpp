@@ -50,9 +50,9 @@ HandOverAttempt HandOverTo(const RemoteWindow& window, bool withLastActivePopup,
 {
     // This start is over: the next one need not wait for the answer.
     EndStart();
-    const auto bring =
-        withLastActivePopup ? InstanceRegistry::Bring::LastActivePopup : InstanceRegistry::Bring::Window;
-    HandOverAttempt attempt{window.pid, g_registry->RequestActivation(window, bring), atCreation};
+    const auto what =
+        withLastActivePopup ? InstanceRegistry::ComesForward::LastActivePopup : InstanceRegistry::ComesForward::Window;
+    HandOverAttempt attempt{window.pid, g_registry->RequestActivation(window, what), atCreation};
     g_handOver = attempt;
     return attempt;
 }
@@ -75,8 +75,8 @@ void PublishTopLevel(HWND handle, const Window* window)
 Result<void> OpenCopiesRegistry(const std::filesystem::path& folder)
 {
     auto registry = std::make_unique<InstanceRegistry>(folder);
-    if (!registry->Usable())
-        return Fail(registry->Problem());
+    if (Result<void> usable = registry->Usable(); !usable)
+        return usable;
     g_registry = std::move(registry);
     SetTopLevelObserver(PublishTopLevel);
     for (HWND handle : Windows().TopLevelWindows())
@@ -190,7 +190,7 @@ void HandleRemoteRequests()
         const Window* window = Windows().Find(handle);
         // Only a published top-level window of ours may be asked for.
         if (window && !window->parent && !window->owner) {
-            if (request.What() == InstanceRegistry::Bring::LastActivePopup)
+            if (request.What() == InstanceRegistry::ComesForward::LastActivePopup)
                 RestoreToFront(handle);
             else
                 BringToFront(handle);

@@ -177,12 +177,19 @@ struct PublishedWindow {
 // A copy of the program in a child: publishes the windows, says "ready",
 // then obeys "withdraw <hex>" and "retitle <hex> <ascii title>" (answering
 // "done") until the pipe closes; its registry goes as the copy ends.
+// Why the registry cannot be used; empty when it can.
+std::string ProblemOf(const InstanceRegistry& registry)
+{
+    const host::Result<void> usable = registry.Usable();
+    return usable ? std::string() : usable.Error().message;
+}
+
 int RunCopy(const fs::path& folder, Link& link, const std::vector<PublishedWindow>& windows)
 {
     InstanceRegistry registry(folder);
     for (const PublishedWindow& window : windows) {
         if (!registry.Publish(window.handle, window.className, window.title)) {
-            link.Send("failed: " + registry.Problem());
+            link.Send("failed: " + ProblemOf(registry));
             return 1;
         }
     }
@@ -296,7 +303,7 @@ TEST_F(InstanceRegistryTest, FindsAnotherCopysWindowOnlyWhenClassAndTitleBothMat
     auto copy = StartCopy({{kMainWindow, std::u16string(kClass), std::u16string(kTitle)},
                            {0x10020, u"\u00C9t\u00E9", u"\u00C7a va"}});
     InstanceRegistry finder(folder_);
-    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+    ASSERT_TRUE(finder.Usable()) << ProblemOf(finder);
 
     struct Query {
         const char* label;
@@ -330,7 +337,7 @@ TEST_F(InstanceRegistryTest, FindsAnotherCopysWindowOnlyWhenClassAndTitleBothMat
 TEST_F(InstanceRegistryTest, DoesNotFindThisProcesssOwnWindows)
 {
     InstanceRegistry registry(folder_);
-    ASSERT_TRUE(registry.Usable()) << registry.Problem();
+    ASSERT_TRUE(registry.Usable()) << ProblemOf(registry);
     ASSERT_TRUE(registry.Publish(kMainWindow, kClass, kTitle));
     InstanceRegistry second(folder_);
     EXPECT_EQ(Describe(registry.Find(kClass, kTitle)), "nothing");
@@ -474,7 +481,7 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
     ChildProcess copy([folder](Link& link) {
         InstanceRegistry registry(folder);
         if (!registry.Publish(kMainWindow, kClass, kTitle)) {
-            link.Send("failed: " + registry.Problem());
+            link.Send("failed: " + ProblemOf(registry));
             return 1;
         }
         pollfd request{registry.RequestFd(), POLLIN, 0};
@@ -493,7 +500,7 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
             std::string reply = "asked for";
             for (InstanceRegistry::ActivationRequest& asking : asked) {
                 const uint64_t handle = asking.Handle();
-                const bool popup = asking.What() == InstanceRegistry::Bring::LastActivePopup;
+                const bool popup = asking.What() == InstanceRegistry::ComesForward::LastActivePopup;
                 asking.Answer(true);
                 // Appended in turn: GCC 12 at -O3 warns (-Wrestrict) on " " + text.
                 reply.append(" ").append(Hex(handle)).append(popup ? " with its last active pop-up" : " alone");
@@ -506,7 +513,7 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
     ASSERT_EQ(copy.Talk().Receive().value_or("(no reply)"), "ready");
 
     InstanceRegistry finder(folder);
-    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+    ASSERT_TRUE(finder.Usable()) << ProblemOf(finder);
     std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
     ASSERT_TRUE(window);
     // A handle the copy does not publish is answered "no" at once.
@@ -515,7 +522,7 @@ void ExpectActivationReachesTheCopy(const fs::path& folder)
     EXPECT_TRUE(finder.RequestActivation(*window)) << "answered once brought forward";
     EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "asked for " + Hex(kMainWindow) + " alone");
     // What SetForegroundWindow's low bit asks reaches the copy with the handle.
-    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::Bring::LastActivePopup));
+    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::ComesForward::LastActivePopup));
     EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"),
               "asked for " + Hex(kMainWindow) + " with its last active pop-up");
 
@@ -541,7 +548,7 @@ TEST_F(InstanceRegistryTest, AnOlderCopyThatRefusesThePopUpIsAskedForItsWindowAl
     ChildProcess copy([this](Link& link) {
         InstanceRegistry registry(folder_);
         if (!registry.Publish(kMainWindow, kClass, kTitle)) {
-            link.Send("failed: " + registry.Problem());
+            link.Send("failed: " + ProblemOf(registry));
             return 1;
         }
         link.Send("ready");
@@ -553,7 +560,7 @@ TEST_F(InstanceRegistryTest, AnOlderCopyThatRefusesThePopUpIsAskedForItsWindowAl
                 return 1;
             }
             for (InstanceRegistry::ActivationRequest& asking : registry.TakeActivationRequests()) {
-                const bool popup = asking.What() == InstanceRegistry::Bring::LastActivePopup;
+                const bool popup = asking.What() == InstanceRegistry::ComesForward::LastActivePopup;
                 asking.Answer(!popup);
                 heard.append(popup ? " the pop-up (refused)" : " the window (brought forward)");
                 ++answered;
@@ -567,7 +574,7 @@ TEST_F(InstanceRegistryTest, AnOlderCopyThatRefusesThePopUpIsAskedForItsWindowAl
     InstanceRegistry finder(folder_);
     std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
     ASSERT_TRUE(window);
-    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::Bring::LastActivePopup));
+    EXPECT_TRUE(finder.RequestActivation(*window, InstanceRegistry::ComesForward::LastActivePopup));
     EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"),
               "asked for the pop-up (refused) the window (brought forward)");
 }
@@ -590,7 +597,7 @@ TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
         umask(previous);
         struct stat status {};
         ASSERT_EQ(lstat(folder.c_str(), &status), 0) << "umask " << mask;
-        EXPECT_TRUE(registry.Usable()) << "umask " << mask << ": " << registry.Problem();
+        EXPECT_TRUE(registry.Usable()) << "umask " << mask << ": " << ProblemOf(registry);
         EXPECT_TRUE(published) << "umask " << mask;
         EXPECT_TRUE(S_ISDIR(status.st_mode)) << "umask " << mask;
         EXPECT_EQ(status.st_mode & 07777, 0700u) << "umask " << mask;
@@ -601,7 +608,7 @@ TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
         }
     }
     InstanceRegistry existing(base_ / "umask0");
-    EXPECT_TRUE(existing.Usable()) << "a private folder that is there: " << existing.Problem();
+    EXPECT_TRUE(existing.Usable()) << "a private folder that is there: " << ProblemOf(existing);
 }
 
 TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
@@ -652,16 +659,17 @@ TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
          }, true},
     };
     int index = 0;
+    std::string leftOut;
     for (const Case& unsafe : cases) {
         if (unsafe.needsRoot && !root) {
-            std::printf("skipped (needs root): %s\n", unsafe.label);
+            leftOut += std::string(leftOut.empty() ? "" : "; ") + unsafe.label + " (needs root)";
             continue;
         }
         fs::path dir = base_ / ("case" + std::to_string(index++));
         fs::create_directory(dir);
         InstanceRegistry registry(unsafe.make(dir));
         EXPECT_FALSE(registry.Usable()) << unsafe.label;
-        EXPECT_FALSE(registry.Problem().empty()) << unsafe.label;
+        EXPECT_FALSE(ProblemOf(registry).empty()) << unsafe.label;
         EXPECT_FALSE(registry.Publish(kMainWindow, kClass, kTitle)) << unsafe.label;
         EXPECT_FALSE(registry.Find(kClass, kTitle)) << unsafe.label;
         EXPECT_FALSE(registry.RequestActivation(RemoteWindow{1, kMainWindow, 1})) << unsafe.label;
@@ -671,8 +679,10 @@ TEST_F(InstanceRegistryTest, UnsafeFolderIsNotUsable)
         if (fs::exists(dir / "real")) {
             EXPECT_EQ(Join(FilesIn(dir / "real")), "(none)") << unsafe.label;
         }
-        std::printf("%s: %s\n", unsafe.label, registry.Problem().c_str());
+        std::printf("%s: %s\n", unsafe.label, ProblemOf(registry).c_str());
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "every other case ran; left out: " << leftOut;
 }
 
 // Files named like entries but not what a copy writes. Each is held locked,
@@ -727,7 +737,7 @@ TEST_F(InstanceRegistryTest, MalformedEntriesAreSkipped)
     fs::permissions(leftover, fs::perms::owner_read | fs::perms::owner_write);
 
     InstanceRegistry finder(folder_);
-    ASSERT_TRUE(finder.Usable()) << finder.Problem();
+    ASSERT_TRUE(finder.Usable()) << ProblemOf(finder);
     std::optional<RemoteWindow> found = finder.Find(kClass, kTitle);
     EXPECT_FALSE(found) << "found " << Describe(found) << " among: " << Join(FilesIn(folder_));
     EXPECT_FALSE(fs::exists(leftover)) << "the unheld leftover stayed";
@@ -835,7 +845,7 @@ TEST_F(InstanceRegistryTest, ANameAnotherUserTookFirstIsRefusedNamingTheOwner)
         ASSERT_EQ(lchown(path.c_str(), other, other), 0) << c.label;
         InstanceRegistry registry(path);
         EXPECT_FALSE(registry.Usable()) << c.label;
-        const std::string problem = registry.Problem();
+        const std::string problem = ProblemOf(registry);
         EXPECT_NE(problem.find(std::string(c.kind) + "belongs to "), std::string::npos) << c.label << ": " << problem;
         EXPECT_NE(problem.find("(uid 65534), not to this user"), std::string::npos) << c.label << ": " << problem;
     }

@@ -18,7 +18,7 @@ run() {
 }
 # settled NAME: the terminal settings were written once the program ended;
 # sane NAME: they show canonical input and echo, as a shell has them.
-settled() { for _ in $(seq 50); do [ -s "$work/$1.stty" ] && return 0; sleep 0.1; done; return 1; }
+settled() { for _ in $(seq $patience); do [ -s "$work/$1.stty" ] && return 0; sleep 0.1; done; return 1; }
 sane() { settled "$1" && grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty"; }
 
 run unset -u TERM
@@ -63,7 +63,7 @@ tm send-keys -t piped -l "typed"
 check "typing shows" piped shows piped "typed"
 pid=$(pgrep -n -f -- "--device-registry $work/piped.registry")
 kill -PIPE "$pid"
-sleep 0.3
+check "SIGPIPE from outside is taken in" piped idle "$pid"
 check "SIGPIPE from outside changes nothing: the program runs on" piped shows piped "typed"
 tm send-keys -t piped Escape
 check "Esc then ends it with 0" piped exits piped 0

@@ -41,8 +41,13 @@ while IFS='|' read -r name keys text outcome; do
   launch "$name" 80 24 "$runtime" --device-power simulated --device-registry "'$work/$name.registry'"
 done <<<"$cases"
 
-# running NAME: still running half a second after its keys.
-running() { sleep 0.5; [ ! -s "$work/$1.exit" ] || { echo "  ended with $(cat "$work/$1.exit")"; return 1; }; }
+# running NAME: still reading keys after its own: one more typed key shows.
+running() {
+  tm send-keys -t "$1" -l '#'
+  shows "$1" '#' && [ ! -s "$work/$1.exit" ] && return 0
+  [ ! -s "$work/$1.exit" ] || echo "  ended with $(cat "$work/$1.exit")"
+  return 1
+}
 
 while IFS='|' read -r name keys text outcome; do
   name=$(trim "$name") keys=$(trim "$keys") text=$(trim "$text") outcome=$(trim "$outcome")

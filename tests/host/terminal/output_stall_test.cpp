@@ -4,6 +4,8 @@
 // for room; a stop signal must still end the run in order within a second.
 // The terminal is a pseudo-terminal of the test's own, which only this test
 // reads (tmux always reads its panes).
+#include "support/held_back.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -120,10 +122,11 @@ public:
     // The exit status, if the program ends within `limit`.
     std::optional<int> EndsWithin(std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        // The time the machine held it back from a processor is added.
+        const auto deadline = std::chrono::steady_clock::now() + limit - support::HeldBack(pid_);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline)
+            if (std::chrono::steady_clock::now() >= deadline + support::HeldBack(pid_))
                 return std::nullopt;
             std::this_thread::sleep_for(5ms);
         }
@@ -216,7 +219,14 @@ TEST(TerminalOutputStall, AStopSignalEndsARunWhoseDrawingWaitsWithinASecond)
             // Keys that change the screen: the drawing that follows finds
             // no room.
             ASSERT_TRUE(program.Type("typed")) << name << ": the keys were never read";
-            std::this_thread::sleep_for(200ms);
+            // The keys read, the next wait it blocks in is the drawing's.
+            const auto blocked = [&] {
+                const std::string in = WaitingIn(program.Pid());
+                return in.find("wait_woken") != std::string::npos || in.find("poll") != std::string::npos;
+            };
+            for (int i = 0; i < 6000 && !blocked(); i++)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_TRUE(blocked()) << name << ": never waited again; it waits in " << WaitingIn(program.Pid());
             kill(program.Pid(), signal);
             std::optional<int> status = program.EndsWithin(1s);
             ASSERT_TRUE(status) << name << ": still running a second later, waiting in " << WaitingIn(program.Pid());

@@ -46,11 +46,11 @@ check "and the notice is gone" main gone main "brought forward"
 # is what was typed.
 tm send-keys -t main F1 Home abcdef BSpace BSpace 日本 BSpace
 check "wide characters show in the view, in their cells" main shows main "│abcd日this guess gets"
-# caret_at NAME TEXT CELLS: within five seconds the caret is CELLS cells into
+# caret_at NAME TEXT CELLS: the caret comes to stand CELLS cells into
 # the screen's row that shows TEXT (counted from inside the frame's left edge).
 caret_at() {
   local row line prefix expected actual
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     row=$(screen "$1" | grep -nF -- "$2" | head -1 | cut -d: -f1)
     if [ -n "$row" ]; then
       line=$(screen "$1" | sed -n "${row}p")

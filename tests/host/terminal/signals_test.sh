@@ -25,9 +25,9 @@ RC
   tm new-session -d -s "$1" -x 80 -y 24 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 HOME='$work' HISTFILE=/dev/null bash --rcfile '$work/$1.rc' --noprofile -i"
   prompted "$1"
 }
-# prompted NAME: the shell's prompt (a user's or root's) within five seconds.
+# prompted NAME: the shell's prompt (a user's or root's).
 prompted() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     screen "$1" | grep -qE '[$#] *$' && return 0
     sleep 0.1
   done
@@ -40,7 +40,7 @@ start() {
   shift
   touch "$work/$name.run"
   tm send-keys -t "$name" "XDG_RUNTIME_DIR='$runtime' '$program' --device-registry '$work/$name.registry' $*" Enter
-  for _ in $(seq 50); do pid_of "$name" > "$work/$name.pid" && return 0; sleep 0.1; done
+  for _ in $(seq $patience); do pid_of "$name" > "$work/$name.pid" && return 0; sleep 0.1; done
   echo "  the program did not start"
   return 1
 }
@@ -48,8 +48,26 @@ pid_of() { pgrep -n -f -- "--device-registry $work/$1.registry"; }
 now_us() { echo "${EPOCHREALTIME/./}"; }
 # signal SIGNAL NAME / key NAME KEY: a stop sent, from outside or typed; the
 # time it was sent is what ended measures its second from.
-signal() { sent=$(now_us); kill "-$1" "$(cat "$work/$2.pid")"; }
-key() { tm send-keys -t "$1" "$2"; sent=$(now_us); }
+signal() { held_at_send "$2"; sent=$(now_us); kill "-$1" "$(cat "$work/$2.pid")"; }
+key() { held_at_send "$1"; tm send-keys -t "$1" "$2"; sent=$(now_us); }
+# The second is the machine's time for the program, for tmux, which passes
+# the keys on, and for the shell, which sends kill %1: time any of them
+# spent ready to run but waiting for a processor (a busy machine's, not the
+# program's) is added to it.
+held_back() {  # held_back PID...: microseconds they waited for a processor
+  local total=0 pid ns
+  for pid in "$@"; do
+    ns=$(awk '{ print $2 }' "/proc/$pid/schedstat" 2>/dev/null) || ns=0
+    total=$((total + ${ns:-0} / 1000))
+  done
+  echo "$total"
+}
+tmux_pid=
+held_at_send() {
+  [ -n "$tmux_pid" ] || tmux_pid=$(tm display-message -p '#{pid}')
+  held_pids=("$(cat "$work/$1.pid")" "$tmux_pid" "$(tm display-message -p -t "$1" '#{pane_pid}')")
+  held=$(held_back "${held_pids[@]}")
+}
 # ended NAME CODE: the program ended within a second of the stop sent, with
 # CODE, the terminal as a shell has it (canonical input, echo) and no copy's
 # file left behind.
@@ -57,22 +75,36 @@ ended() {
   local pid state
   pid=$(cat "$work/$1.pid")
   while state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ]; do
-    [ "$(now_us)" -lt $((sent + 1000000)) ] || { echo "  still running a second later"; return 1; }
+    [ "$(now_us)" -lt $((sent + 1000000 + $(held_back "${held_pids[@]}") - held)) ] ||
+      { echo "  still running a second later"; return 1; }
     sleep 0.02
   done
   # The shell's note of it follows, at its next prompt.
-  for _ in $(seq 50); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
+  for _ in $(seq $patience); do [ -s "$work/$1.stty" ] && break; sleep 0.1; done
   [ -s "$work/$1.exit" ] || { echo "  the shell noted no exit"; return 1; }
   [ "$(cat "$work/$1.exit")" = "$2" ] || { echo "  exit code $(cat "$work/$1.exit"), expected $2"; return 1; }
   grep -qw icanon "$work/$1.stty" && grep -qw echo "$work/$1.stty" || { echo "  the terminal was left raw"; return 1; }
   [ -z "$(ls -A "$work/$1.registry" 2>/dev/null)" ] || { echo "  files left: $(ls -A "$work/$1.registry")"; return 1; }
 }
 up() { start "$1" --device-power simulated; shows "$1" "this guess gets"; }
+# mark NAME, then took NAME COUNT: the program has read COUNT bytes more
+# than at the mark (of the keys typed since).
+mark() { marked=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io"); }
+took() {
+  local now
+  for _ in $(seq $((patience * 5))); do
+    now=$(awk '/^rchar:/ { print $2 }' "/proc/$(cat "$work/$1.pid")/io" 2>/dev/null) || return 1
+    [ "$now" -ge $((marked + $2)) ] && return 0
+    sleep 0.02
+  done
+  echo "  read $((now - marked)) of $2 bytes"
+  return 1
+}
 # stopped NAME: the program is stopped (as a job in the background that
-# wants the terminal) within five seconds.
+# wants the terminal).
 stopped() {
   local state
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     state=$(sed 's/.*) //' "/proc/$(cat "$work/$1.pid")/stat" 2>/dev/null)
     [ "${state%% *}" = T ] && return 0
     sleep 0.1
@@ -88,6 +120,7 @@ noted() { rm -f "$work/$1.exit" "$work/$1.stty"; touch "$work/$1.run"; }
 # 0) at a prompt after it has gone, so a second command follows to bring one.
 killed() {
   noted "$1"
+  held_at_send "$1"
   tm send-keys -t "$1" "kill %1" Enter
   sent=$(now_us)
   tm send-keys -t "$1" "sleep 1" Enter
@@ -109,9 +142,11 @@ key refresh Escape
 check "Esc then ends it with 0" refresh ended refresh 0
 
 shell flow; up flow
+mark flow
 tm send-keys -t flow C-s
 tm send-keys -t flow typed F1
-sleep 0.3
+# Ctrl-S, five letters and F1's escape sequence, read: the drawing after them is held.
+check "the keys typed under Ctrl-S are read" flow took flow 9
 signal TERM flow
 check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flow ended flow 0
 
@@ -119,9 +154,10 @@ check "SIGTERM while Ctrl-S holds the output ends it with 0 within a second" flo
 # nothing), so it keeps taking keys and the stop signals while its drawings
 # are held, and the shell has the terminal's own flow control back after it.
 shell hold; up hold
+mark hold
 tm send-keys -t hold C-s
 tm send-keys -t hold Home typed
-sleep 0.5
+check "the keys typed under Ctrl-S are read" hold took hold 9
 check "Ctrl-S holds the drawings: keys typed then are not shown" hold gone hold "typedthis guess gets"
 tm send-keys -t hold C-q
 check "Ctrl-Q draws what they did meanwhile" hold shows hold "typedthis guess gets"
@@ -159,8 +195,9 @@ check "and Esc ends it with 0" stopped ended stopped 0
 
 shell typed-script
 start typed-script --device-script -
+mark typed-script
 tm send-keys -t typed-script "power 0 40" Enter
-sleep 0.2
+check "the typed line is read" typed-script took typed-script 11
 key typed-script C-c
 check "Ctrl-C while a script is typed at the terminal ends the run with 0" typed-script ended typed-script 0
 

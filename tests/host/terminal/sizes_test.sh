@@ -13,15 +13,15 @@ start() {
   mkdir -m 700 "$runtime/$1"
   launch "$1" "$2" "$3" "$runtime/$1" --device-power simulated
 }
-# Still running: no exit code after the screen settled.
-running() { sleep 0.3; [ ! -s "$work/$1.exit" ]; }
+# Still running: back in its wait once the screen settled, with no exit code.
+running() { local pid; pid=$(program_of "$1") && [ -n "$pid" ] && idle "$pid" && [ ! -s "$work/$1.exit" ]; }
 # size NAME COLUMNS ROWS: the pane really has that size.
 size() { [ "$(tm display-message -p -t "$1" '#{pane_width}x#{pane_height}')" = "$2x$3" ]; }
 # whole NAME: the phone from its frame's top to its bottom, the power line
 # and the key help, quit first.
 whole() {
   local picture
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     picture=$(screen "$1")
     if grep -q '╭─*╮' <<<"$picture" && grep -q '╰─*╯' <<<"$picture" &&
       grep -qF '│ Pellworth 0.7' <<<"$picture" && grep -qF 'Refresh' <<<"$picture" &&
@@ -69,10 +69,11 @@ check "the phone is up at 80 by 24" huge whole huge
 pid=$(pgrep -n -f -- "--device-registry $work/huge.registry")
 stty -F "$(readlink "/proc/$pid/fd/0")" rows 3000 cols 3000
 kill -WINCH "$pid"
-# bounded NAME: the program's resident memory is under 250 MB a second later.
+# bounded NAME: the program's resident memory is under 250 MB once it has
+# taken the size in.
 bounded() {
   local kilobytes
-  sleep 1
+  idle "$pid" || { echo "  never back in its wait"; return 1; }
   kilobytes=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
   [ "${kilobytes:-0}" -lt 250000 ] || { echo "  resident: $kilobytes kB"; return 1; }
 }

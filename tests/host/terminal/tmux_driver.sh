@@ -11,7 +11,25 @@ passed=0
 failed=0
 
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+# The programs still running are ended by their own stop signal, and waited
+# for, before the terminals go: one whose terminal hangs up under it as it
+# ends meets the hang-up's SIGCONT in its exit, where a sanitizer build's
+# leak check has just stopped it to look (SIGSTOP), and is left spinning.
+cleanup() {
+  local pane pid pids=()
+  for pane in $(tm list-panes -a -F '#{pane_pid}' 2>/dev/null); do
+    for pid in $(pgrep -P "$pane"); do pids+=("$pid"); done
+  done
+  [ ${#pids[@]} -eq 0 ] || kill -TERM "${pids[@]}" 2>/dev/null
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 300); do
+      state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ] || break
+      sleep 0.1
+    done
+  done
+  tm kill-server 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 # launch NAME COLUMNS ROWS RUNTIME ARGS...: the program in a terminal of that
@@ -23,34 +41,53 @@ launch() {
     "env LANG=C.UTF-8 XDG_RUNTIME_DIR='$folder' '$program' $*; echo \$? > '$work/$name.exit'; sleep 600"
 }
 screen() { tm capture-pane -p -t "$1"; }
-# shows NAME TEXT: the text appears on the screen within five seconds.
+# program_of NAME: the process id of the program in the session.
+program_of() { pgrep -P "$(tm display-message -p -t "$1" '#{pane_pid}')" | head -1; }
+# idle PID: the process waits in the kernel (poll) with no signal pending:
+# whatever was sent to it has been taken in.
+idle() {
+  for _ in $(seq $((patience * 5))); do
+    [ -r "/proc/$1/wchan" ] || return 1
+    if grep -q poll "/proc/$1/wchan" 2>/dev/null &&
+      awk '/^(SigPnd|ShdPnd):/ { if ($2 !~ /^0+$/) busy = 1 } END { exit busy }' "/proc/$1/status"; then
+      return 0
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+# The checks below wait for what they look for, and end as soon as it is
+# there; their bound (30 s) is only met when it never comes, so that a busy
+# machine's slow screen is never taken for a wrong one.
+patience=300
+# shows NAME TEXT: the text appears on the screen.
 shows() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     screen "$1" | grep -qF -- "$2" && return 0
     sleep 0.1
   done
   return 1
 }
-# says NAME TEXT: the text appears within five seconds, however it is wrapped:
-# the screen's words are taken one space apart.
+# says NAME TEXT: the text appears, however it is wrapped: the screen's
+# words are taken one space apart.
 says() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     screen "$1" | tr -s ' \n' '  ' | grep -qF -- "$2" && return 0
     sleep 0.1
   done
   return 1
 }
-# gone NAME TEXT: the text leaves the screen within five seconds.
+# gone NAME TEXT: the text leaves the screen.
 gone() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     screen "$1" | grep -qF -- "$2" || return 0
     sleep 0.1
   done
   return 1
 }
-# exits NAME CODE: the program ends with that code within five seconds.
+# exits NAME CODE: the program ends with that code.
 exits() {
-  for _ in $(seq 50); do
+  for _ in $(seq $patience); do
     if [ -s "$work/$1.exit" ]; then
       [ "$(cat "$work/$1.exit")" = "$2" ] && return 0
       echo "  exit code $(cat "$work/$1.exit"), expected $2"

@@ -2,10 +2,11 @@
 // refused after the limit while another holds it, taken as soon as the
 // holder lets go, given up at once for a held stop signal (left pending);
 // the process's SIGALRM handling is left as it was.
-#include "host/instances/lock_wait.h"
+#include "host/base/lock_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -56,7 +57,9 @@ TEST_F(TwoHolders, TakesAFreeLockAtOnceAndGivesUpOnAHeldOneAtTheLimit)
     ASSERT_TRUE(host::LockExclusiveWithin(first_, 10s)) << "a free lock";
     for (const auto limit : {0ms, 1ms, 200ms}) {
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(host::LockExclusiveWithin(second_, limit)) << "limit " << limit.count() << " ms";
+        const host::Result<void> taken = host::LockExclusiveWithin(second_, limit);
+        ASSERT_FALSE(taken) << "limit " << limit.count() << " ms";
+        EXPECT_EQ(taken.Error().error, ETIMEDOUT) << "limit " << limit.count() << " ms: " << taken.Error().message;
         const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_GE(waited, limit) << "limit " << limit.count() << " ms, waited "
                                  << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
@@ -70,19 +73,6 @@ TEST_F(TwoHolders, TakesAFreeLockAtOnceAndGivesUpOnAHeldOneAtTheLimit)
     EXPECT_EQ(actionAfter.sa_handler, actionBefore.sa_handler) << "SIGALRM's handling is as it was";
 }
 
-TEST_F(TwoHolders, TakesTheLockWhenTheHolderLetsGo)
-{
-    ASSERT_EQ(flock(first_, LOCK_EX), 0);
-    std::thread holder([&] {
-        std::this_thread::sleep_for(100ms);
-        flock(first_, LOCK_UN);
-    });
-    // The limit is far away: only the holder's letting go ends the wait.
-    EXPECT_TRUE(host::LockExclusiveWithin(second_, 600s));
-    holder.join();
-    EXPECT_NE(flock(first_, LOCK_EX | LOCK_NB), 0) << "the waiter holds it now";
-}
-
 // What the thread `tid` of this process waits in, as the kernel names it.
 std::string WaitingIn(pid_t tid)
 {
@@ -90,6 +80,22 @@ std::string WaitingIn(pid_t tid)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+TEST_F(TwoHolders, TakesTheLockWhenTheHolderLetsGo)
+{
+    ASSERT_EQ(flock(first_, LOCK_EX), 0);
+    const pid_t waiter = gettid();
+    // Let go once the waiter blocks in the kernel for it.
+    std::thread holder([&] {
+        while (WaitingIn(waiter).find("lock") == std::string::npos)
+            std::this_thread::sleep_for(1ms);
+        flock(first_, LOCK_UN);
+    });
+    // The limit is far away: only the holder's letting go ends the wait.
+    EXPECT_TRUE(host::LockExclusiveWithin(second_, 600s));
+    holder.join();
+    EXPECT_NE(flock(first_, LOCK_EX | LOCK_NB), 0) << "the waiter holds it now";
 }
 
 TEST_F(TwoHolders, AHeldStopSignalEndsTheWaitAtOnceAndIsLeftPending)
@@ -131,7 +137,11 @@ TEST_F(TwoHolders, AHeldStopSignalEndsTheWaitAtOnceAndIsLeftPending)
 
         const auto limit = c.ignored ? 300ms : 60s;
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(host::LockExclusiveWithin(second_, limit)) << c.name;
+        const host::Result<void> taken = host::LockExclusiveWithin(second_, limit);
+        EXPECT_FALSE(taken) << c.name;
+        if (!taken) {
+            EXPECT_EQ(taken.Error().stopped, !c.ignored) << c.name << ": " << taken.Error().message;
+        }
         const auto waited = std::chrono::steady_clock::now() - started;
         if (sender.joinable())
             sender.join();

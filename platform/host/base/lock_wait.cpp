@@ -1,4 +1,4 @@
-#include "host/instances/lock_wait.h"
+#include "host/base/lock_wait.h"
 
 #include "host/base/stop_signals.h"
 
@@ -142,22 +142,27 @@ private:
 
 }  // namespace
 
-bool LockExclusiveWithin(int fd, std::chrono::milliseconds limit)
+Result<void> LockExclusiveWithin(int fd, std::chrono::milliseconds limit)
 {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return true;
+        return {};
     if (errno != EWOULDBLOCK)
-        return false;
+        return Fail("the lock cannot be taken", errno);
     DeadlineTimer deadline(limit);
     // Without a timer the wait could not be bounded: give up at once.
     if (!deadline.Armed())
-        return false;
+        return Fail("the wait for the lock cannot be bounded", errno);
     while (flock(fd, LOCK_EX) != 0) {
+        const int error = errno;
         // Another signal's handler ends the call too: wait on.
-        if (errno != EINTR || deadline.Passed() || deadline.Stopped())
-            return false;
+        if (error == EINTR && deadline.Stopped())
+            return Stopped();
+        if (error == EINTR && deadline.Passed())
+            return Fail("the lock is held past the limit", ETIMEDOUT);
+        if (error != EINTR)
+            return Fail("the lock cannot be taken", error);
     }
-    return true;
+    return {};
 }
 
 }  // namespace host
