@@ -197,11 +197,13 @@ private:
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        auto parsed = host::ParseDeviceOptions(static_cast<int>(args.size()), argv.data());
-        const auto* options = std::get_if<host::DeviceOptions>(&parsed);
+        const auto options = host::ParseDeviceOptions(static_cast<int>(args.size()), argv.data());
         if (!options || !options->scriptPath)
             _exit(125);
-        const host::Program program{host::LoadModule(host::ProgramImage()), &WinMain};
+        const auto module = host::LoadModule(host::ProgramImage());
+        if (!module)
+            _exit(125);
+        const host::Program program{*module, &WinMain};
         const int status = host::RunScript(program, *options);
         std::fflush(nullptr);
         _exit(status);
