@@ -5,6 +5,8 @@
 
 #include "host/base/file_descriptor.h"
 
+#include <sys/types.h>
+
 namespace host {
 
 enum class OutputKind { Other, Pipe, StreamSocket, DatagramSocket };
@@ -35,7 +37,7 @@ public:
     bool Gone();
 
 private:
-    unsigned long inode_ = 0;
+    ino_t inode_ = 0;
     FileDescriptor diagnostics_;
     bool usable_ = true;
 };
