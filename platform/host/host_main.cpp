@@ -31,12 +31,10 @@ namespace {
 // a printed one.
 int PrintAndEnd(std::string_view text)
 {
-    host::FileOutput& output = host::StandardOutput();
-    if (output.Write(text) || output.Stopped())
+    const host::Result<void> written = host::StandardOutput().Write(text);
+    if (written || written.Error().stopped)
         return 0;
-    const std::optional<int> error = output.Failure();
-    host::WriteToStandardError(std::string("pellworth: standard output cannot be written (") +
-                               (error && *error ? std::strerror(*error) : "no reason given") + ")\n");
+    host::WriteToStandardError("pellworth: standard output cannot be written (" + written.Error().message + ")\n");
     return host::kOutputErrorStatus;
 }
 

@@ -1,5 +1,7 @@
 #include "host/base/file_output.h"
 
+#include <cstring>
+
 #include "host/base/stop_signals.h"
 
 #include <algorithm>
@@ -61,8 +63,10 @@ ssize_t FileOutput::WriteSome(const char* data, size_t size) noexcept
     return write(fd_, data, size);
 }
 
-bool FileOutput::Write(std::string_view text) noexcept
+Result<void> FileOutput::Write(std::string_view text)
 {
+    if (failure_ || stopped_)
+        return Outcome();
     while (!text.empty()) {
         // Room is waited for in the kernel with the stop signals, never in
         // the write itself: a reader that stopped reading leaves the run
@@ -73,26 +77,34 @@ bool FileOutput::Write(std::string_view text) noexcept
         errno = 0;
         const ssize_t written = WriteSome(text.data(), std::min<size_t>(text.size(), PIPE_BUF));
         if (stopped_)
-            return false;
+            return Outcome();
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!WaitReadyOrStopped(fd_, POLLOUT)) {
                 stopped_ = true;
-                return false;
+                return Outcome();
             }
             continue;
         }
         if (written <= 0) {
             // A write that wrote nothing and gave no reason would otherwise
             // be tried for ever.
-            if (!failure_)
-                failure_ = written < 0 ? errno : 0;
-            return false;
+            failure_ = written < 0 ? errno : 0;
+            return Outcome();
         }
         text.remove_prefix(static_cast<size_t>(written));
     }
-    return true;
+    return {};
+}
+
+Result<void> FileOutput::Outcome() const
+{
+    if (stopped_)
+        return Stopped();
+    if (failure_)
+        return Fail(*failure_ ? std::strerror(*failure_) : "no reason given", *failure_);
+    return {};
 }
 
 FileOutput& StandardOutput() noexcept
@@ -107,6 +119,6 @@ FileOutput& StandardError() noexcept
     return output;
 }
 
-void WriteToStandardError(std::string_view message) { StandardError().Write(message); }
+void WriteToStandardError(std::string_view message) { (void)StandardError().Write(message); }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 // start-up.
 #pragma once
 
+#include "host/base/result.h"
+
 #include <optional>
 #include <string_view>
 
@@ -19,14 +21,13 @@ public:
     // Writes all of `text`, going on after an interrupted or short write.
     // Where the descriptor has no room (a pipe nobody reads, a terminal
     // stopped with Ctrl-S) it waits for room in the kernel together with
-    // the stop signals. False if a write failed, and Failure() says why; or
-    // if a stop signal came while it waited, and Stopped() says so.
-    bool Write(std::string_view text) noexcept;
+    // the stop signals. Fails as Outcome() then says: with the first failed
+    // write's reason and errno (0 if it gave none), or as stopped when a stop
+    // signal came while it waited. Once failed, it writes nothing more.
+    Result<void> Write(std::string_view text);
 
-    // errno of the first write that failed (0 if it gave none), if one did.
-    std::optional<int> Failure() const noexcept { return failure_; }
-    // A stop signal came while a write waited for room.
-    bool Stopped() const noexcept { return stopped_; }
+    // What became of the writes so far: the first failure, if one came.
+    Result<void> Outcome() const;
 
 private:
     // How a write is kept from waiting outside the kernel wait, found at the
@@ -41,7 +42,7 @@ private:
 
     int fd_;
     Room room_ = Room::Unknown;
-    std::optional<int> failure_;
+    std::optional<int> failure_;  // errno of the first failed write
     bool stopped_ = false;
 };
 

@@ -74,7 +74,7 @@ std::optional<InstanceRegistry::PublishedEntry> InstanceRegistry::WriteEntry(uin
             RemoveFile(pending);
             continue;
         }
-        if (fchmod(file.Get(), 0600) != 0 || !FileOutput(file.Get()).Write(bytes)) {
+        if (fchmod(file.Get(), 0600) != 0 || !FileOutput(file.Get()).Write(bytes).Ok()) {
             outcome.error = errno;
             RemoveFile(pending);
             return std::nullopt;

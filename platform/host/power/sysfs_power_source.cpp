@@ -335,7 +335,7 @@ BYTE AcLineStatusOf(const SupplyTally& tally)
 
 SysfsPowerSource::Notices SysfsPowerSource::NoticesOnStandardError()
 {
-    return [](std::string_view message) { StandardError().Write(message); };
+    return [](std::string_view message) { WriteToStandardError(message); };
 }
 
 SysfsPowerSource::SysfsPowerSource(std::filesystem::path root, Notices notices)

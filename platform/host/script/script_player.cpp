@@ -138,13 +138,14 @@ void ScriptPlayer::Show()
 
 void ScriptPlayer::Emit(std::string line)
 {
-    if (outputFailure_ || out_.Stopped())
+    if (outputFailure_ || !out_.Outcome())
         return;
     // One write a line, so that a reader sees each line whole as it comes.
     line += '\n';
-    if (out_.Write(line))
+    const Result<void> written = out_.Write(line);
+    if (written)
         return;
-    if (out_.Stopped()) {
+    if (written.Error().stopped) {
         // A stop signal came while the line waited for room: the stop
         // closes the window, as it does between lines.
         closeSent_ = true;
@@ -153,8 +154,7 @@ void ScriptPlayer::Emit(std::string line)
     }
     // A report nobody can read is a run nobody sees: end it in order, as a
     // close would, rather than play on and lose the rest.
-    const int error = out_.Failure().value_or(0);
-    outputFailure_ = Fail(error ? std::strerror(error) : "no reason given", error);
+    outputFailure_ = written.Error();
     closeSent_ = true;
     console::Close();
 }

@@ -98,13 +98,11 @@ void StatusEvents::WriteLineIfChanged()
     shownText_ = viewText_;
     shownLine_ = line_;
     lineWritten_ = true;
-    if (output_.Write(line_))
+    const Result<void> written = output_.Write(line_);
+    if (written)
         return;
-    if (!output_.Stopped()) {
-        const int error = output_.Failure().value_or(0);
-        if (!ReaderWentAway(error))
-            outputFailure_ = error;
-    }
+    if (!written.Error().stopped && !ReaderWentAway(written.Error().error))
+        outputFailure_ = written.Error();
     OutputGone();
 }
 
@@ -117,7 +115,7 @@ void StatusEvents::OutputGone()
 void StatusEvents::AnswerMessageBox()
 {
     const std::optional<console::MessageBoxShown> box = console::OpenMessageBox();
-    StandardError().Write("pellworth: device: the program showed a message box: " + JsonString(box->caption) + ": " +
+    WriteToStandardError("pellworth: device: the program showed a message box: " + JsonString(box->caption) + ": " +
                           JsonString(box->text) + "\n");
     console::DismissMessageBox();
 }

@@ -33,9 +33,9 @@ public:
 
     void Wait(std::optional<uint64_t> deadlineMs) override;
 
-    // The errno of a write that failed for another reason than the reader's
-    // going (a full disk, an output never open for writing).
-    std::optional<int> OutputFailure() const { return outputFailure_; }
+    // Fails where a write failed for another reason than the reader's going
+    // (a full disk, an output never open for writing).
+    Result<void> Output() const { return outputFailure_ ? Result<void>(*outputFailure_) : Result<void>(); }
 
 private:
     void WriteLineIfChanged();
@@ -53,7 +53,7 @@ private:
     std::function<void()> click_;
     ClickWatch clicks_;
     bool outputOpen_ = true;
-    std::optional<int> outputFailure_;
+    std::optional<Failure> outputFailure_;
     bool lineWritten_ = false;
     // Kept from line to line, so that a tick allocates nothing once they have
     // grown to a report's size.

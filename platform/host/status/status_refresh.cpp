@@ -49,13 +49,11 @@ int RunRefresh(const DeviceOptions& options)
         line += std::to_string(pid);
     }
     line += ")\n";
-    FileOutput& output = StandardOutput();
-    if (output.Write(line) || output.Stopped())
+    const Result<void> written = StandardOutput().Write(line);
+    if (written || written.Error().stopped)
         return 0;
     // The runs were asked, but whoever started this cannot be told so.
-    const std::optional<int> error = output.Failure();
-    WriteToStandardError(std::string("pellworth: standard output cannot be written (") +
-                         (error && *error ? std::strerror(*error) : "no reason given") + ")\n");
+    WriteToStandardError("pellworth: standard output cannot be written (" + written.Error().message + ")\n");
     return kOutputErrorStatus;
 }
 

@@ -37,9 +37,9 @@ int RunStatusBar(const Program& program, const DeviceOptions& options)
     const int exitCode = RunProgram(program, events);
     // A reader that went away is the normal end of a status run; a write
     // that failed otherwise is not, so that a supervisor sees it.
-    if (const std::optional<int> error = events.OutputFailure()) {
-        WriteToStandardError(std::string("pellworth: device: standard output cannot be written (") +
-                             (*error ? std::strerror(*error) : "no reason given") + "); the run was ended\n");
+    if (const Result<void> output = events.Output(); !output) {
+        WriteToStandardError("pellworth: device: standard output cannot be written (" + output.Error().message +
+                             "); the run was ended\n");
         return kOutputErrorStatus;
     }
     return RunSetUp::EndOfStart(exitCode);

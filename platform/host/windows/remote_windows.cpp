@@ -40,7 +40,7 @@ void TellIfUnpublished(const InstanceRegistry::PublishOutcome& outcome)
     if (outcome.result != InstanceRegistry::PublishOutcome::Result::Failed || g_toldUnpublished)
         return;
     g_toldUnpublished = true;
-    StandardError().Write("pellworth: device: copies registry " + g_registry->Folder().string() +
+    WriteToStandardError("pellworth: device: copies registry " + g_registry->Folder().string() +
                           ": this copy's window cannot be published" +
                           (outcome.error ? " (" + std::string(std::strerror(outcome.error)) + ")" : std::string()) +
                           "; it runs alone, and another start will not find it\n");
@@ -111,7 +111,7 @@ HWND FindRemoteWindow(std::u16string_view className, std::u16string_view title)
         // A start stopped while it waits goes on without the lock, and its
         // stop, left pending, ends it in order at its first wait.
         if (!g_registry->HoldStartLock(kStartLockWait) && !StopSignalPending())
-            StandardError().Write("pellworth: device: another copy has been starting for " +
+            WriteToStandardError("pellworth: device: another copy has been starting for " +
                                   std::to_string(kStartLockWait.count()) +
                                   " s; this one looks for it without waiting longer\n");
     }

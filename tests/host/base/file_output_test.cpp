@@ -35,14 +35,14 @@ TEST(FileOutputTest, MoreThanAPipeOrASocketHoldsArrivesWholeAndInOrder)
                 received.append(chunk, static_cast<size_t>(got));
         });
         host::FileOutput output(ends[1]);
-        const bool written = output.Write(text);
+        const bool written = output.Write(text).Ok();
         close(ends[1]);
         reader.join();
         close(ends[0]);
 
         const char* kind = socket ? "socket" : "pipe";
         EXPECT_TRUE(written) << kind;
-        EXPECT_EQ(output.Failure(), std::nullopt) << kind;
+        EXPECT_TRUE(output.Outcome()) << kind;
         EXPECT_EQ(received.size(), text.size()) << kind;
         EXPECT_TRUE(received == text) << kind << ": the bytes arrived out of order";
     }
@@ -64,11 +64,14 @@ TEST(FileOutputTest, AFailedWriteSaysWhyAndKeepsTheFirstReason)
         const int fd = open(c.path, c.flags | O_CLOEXEC);
         ASSERT_GE(fd, 0) << c.name << ": " << std::strerror(errno);
         host::FileOutput output(fd);
-        EXPECT_FALSE(output.Write("a line\n")) << c.name;
-        EXPECT_EQ(output.Failure(), c.reason) << c.name << ": " << std::strerror(output.Failure().value_or(0));
+        const host::Result<void> first = output.Write("a line\n");
+        ASSERT_FALSE(first) << c.name;
+        EXPECT_EQ(first.Error().error, c.reason) << c.name << ": " << first.Error().message;
+        EXPECT_EQ(first.Error().message, std::strerror(c.reason)) << c.name;
         errno = EIO;
-        EXPECT_FALSE(output.Write("another line\n")) << c.name;
-        EXPECT_EQ(output.Failure(), c.reason) << c.name << ": the first reason is kept";
+        const host::Result<void> second = output.Write("another line\n");
+        ASSERT_FALSE(second) << c.name;
+        EXPECT_EQ(second.Error().error, c.reason) << c.name << ": the first reason is kept";
         close(fd);
     }
 }
@@ -77,7 +80,7 @@ TEST(FileOutputTest, NothingToWriteMakesNoWrite)
 {
     host::FileOutput output(-1);
     EXPECT_TRUE(output.Write(""));
-    EXPECT_EQ(output.Failure(), std::nullopt);
+    EXPECT_TRUE(output.Outcome());
 }
 
 }  // namespace
