@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -585,6 +588,103 @@ TEST_F(InstanceRegistryTest, ActivationWorksInAFolderWithALongPath)
     fs::path deep = base_ / std::string(120, 'd');
     ASSERT_TRUE(fs::create_directory(deep));
     ExpectActivationReachesTheCopy(deep / "copies");
+}
+
+// A descriptor made full, and left blocking: the write end of a pipe or a
+// stream socket's end that nobody reads.
+int FullAndBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, 'x');
+    while (write(fd, chunk.data(), chunk.size()) > 0 || write(fd, chunk.data(), 1) > 0) {
+    }
+    fcntl(fd, F_SETFL, flags);
+    return fd;
+}
+
+// A request of this user's that sends, in place of a fresh pipe's end, one on
+// which the answer could wait for ever: the copy drops the requester, keeps
+// running, and answers the next start as ever.
+TEST_F(InstanceRegistryTest, ARequesterThatTakesNoAnswerDoesNotHoldTheCopy)
+{
+    struct Case {
+        const char* name;
+        std::function<std::pair<int, int>()> make;  // the end sent, and the end the test keeps
+    };
+    const std::vector<Case> cases = {
+        {"the write end of a full, blocking pipe", [] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+             return std::pair{FullAndBlocking(ends[1]), ends[0]};
+         }},
+        {"a full, blocking stream socket", [] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+             return std::pair{FullAndBlocking(ends[0]), ends[1]};
+         }},
+    };
+    for (const Case& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        std::error_code error;
+        fs::remove_all(folder_, error);
+        ChildProcess copy([this](Link& link) {
+            InstanceRegistry registry(folder_);
+            if (!registry.Publish(kMainWindow, kClass, kTitle)) {
+                link.Send("failed: " + ProblemOf(registry));
+                return 1;
+            }
+            link.Send("ready");
+            pollfd request{registry.RequestFd(), POLLIN, 0};
+            for (;;) {
+                if (poll(&request, 1, -1) != 1)
+                    return 1;
+                for (InstanceRegistry::ActivationRequest& asking : registry.TakeActivationRequests())
+                    asking.Answer(true);
+                link.Send("answered");
+            }
+        });
+        ASSERT_EQ(copy.Talk().Receive().value_or("(no reply)"), "ready");
+        std::vector<std::string> names = FilesIn(folder_);
+        auto channel = std::find_if(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".sock"); });
+        ASSERT_NE(channel, names.end()) << Join(names);
+
+        const auto [sent, kept] = hostile.make();
+        std::string request = "PWFRONT1";
+        for (int byte = 0; byte < 8; ++byte)
+            request.push_back(static_cast<char>((kMainWindow >> (8 * byte)) & 0xFF));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (folder_ / *channel).string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        iovec bytes{request.data(), request.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_name = &address;
+        message.msg_namelen = sizeof address;
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* passed = CMSG_FIRSTHDR(&message);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(passed), &sent, sizeof sent);
+        EXPECT_EQ(sendmsg(sender, &message, 0), static_cast<ssize_t>(request.size()));
+        close(sender);
+        close(sent);
+
+        ASSERT_EQ(copy.Talk().Receive().value_or("(no reply: the copy waits in the answer)"), "answered");
+        InstanceRegistry finder(folder_);
+        std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(finder.RequestActivation(*window)) << "the next start is answered";
+        EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "answered");
+        close(kept);
+    }
 }
 
 TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
