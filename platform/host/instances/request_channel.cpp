@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace host {
@@ -44,6 +46,41 @@ std::optional<sockaddr_un> SocketAddress(const std::string& path)
 }
 
 const sockaddr* AsSocketAddress(const sockaddr_un& address) { return reinterpret_cast<const sockaddr*>(&address); }
+
+// One byte to a descriptor another process sent, in a write that cannot wait:
+// its end may be shared with others and left blocking, so neither its flags
+// nor a poll before the write can be trusted (another writer may fill it in
+// between). A pipe is asked not to wait in the write itself (RWF_NOWAIT) or,
+// on a kernel that cannot, written through a description of its own opened
+// non-blocking; a socket is sent to with MSG_DONTWAIT. Nothing else is an
+// answer's way back, and is not written to at all.
+ssize_t WriteWithoutWaiting(int fd, char word)
+{
+    struct stat kind {};
+    if (fstat(fd, &kind) != 0)
+        return -1;
+    if (S_ISSOCK(kind.st_mode))
+        return send(fd, &word, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (!S_ISFIFO(kind.st_mode)) {
+        errno = EBADF;
+        return -1;
+    }
+    iovec piece{&word, 1};
+    const ssize_t written = pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+    if (written >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS))
+        return written;
+    // A pipe's entry in /proc opens the pipe itself, in a new description.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    FileDescriptor own(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!own)
+        return -1;
+    struct stat reopened {};
+    if (fstat(own.Get(), &reopened) != 0 || !SameFile(reopened, kind)) {
+        errno = EBADF;
+        return -1;
+    }
+    return write(own.Get(), &word, 1);
+}
 
 }  // namespace
 
@@ -220,8 +257,11 @@ void InstanceRegistry::ActivationRequest::Answer(bool broughtForward)
     if (!reply_)
         return;
     const char word = broughtForward ? 'Y' : 'N';
-    // A fresh pipe has room for a byte; a sender that gave up has closed its end.
-    while (write(reply_.Get(), &word, 1) < 0 && errno == EINTR) {
+    // A start's own pipe is fresh and has room for the byte; a sender that
+    // gave up has closed its end. Whatever came in its place, the answer is
+    // written once and never waited for: a requester that takes nothing is
+    // dropped, and the copy goes on to the next start.
+    while (WriteWithoutWaiting(reply_.Get(), word) < 0 && errno == EINTR) {
     }
     reply_ = FileDescriptor();
 }

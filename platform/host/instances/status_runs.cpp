@@ -29,6 +29,17 @@ namespace {
 constexpr std::string_view kRecordExtension = ".status";
 constexpr std::string_view kPendingExtension = ".status-new";
 
+// Whose folder is read. A user's own: its ended runs' records are removed,
+// and a record counts only while its process holds it open. Another user's
+// (root reaching every user's runs): nothing is removed, and the look is
+// cheap and bounded whatever the user put there, since a record of that
+// user's, for a live process of that user's, asks for no more than the user
+// could do itself; the descriptors of the process are never walked (a
+// process can hold thousands), and no more than kMostEntriesLookedAt names
+// of the folder are read.
+enum class Whose { Own, AnotherUsers };
+constexpr int kMostEntriesLookedAt = 1024;
+
 // A problem with the folder, said with the folder's name, as the registry of
 // copies in the same folder says its own.
 std::string InFolder(const std::filesystem::path& folder, const std::string& problem)
@@ -140,35 +151,37 @@ bool HoldsOpen(pid_t pid, const struct stat& record)
     return false;
 }
 
-bool StillTheRun(pid_t pid, uint64_t start, uid_t owner, const struct stat& record)
+bool StillTheRun(pid_t pid, uint64_t start, uid_t owner, const struct stat& record, Whose whose)
 {
-    return ProcessStartTime(pid) == start && ProcessOwner(pid) == owner && HoldsOpen(pid, record);
+    return ProcessStartTime(pid) == start && ProcessOwner(pid) == owner &&
+           (whose == Whose::AnotherUsers || HoldsOpen(pid, record));
 }
 
 // SIGUSR1 to the process, only if it is still the recorded run. Through a
 // pidfd, the process is held while it is checked, so the signal cannot go
 // to another that took its id meanwhile.
-bool AskForRefresh(pid_t pid, uint64_t start, uid_t owner, const struct stat& record)
+bool AskForRefresh(pid_t pid, uint64_t start, uid_t owner, const struct stat& record, Whose whose)
 {
 #if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
     FileDescriptor process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     if (process) {
-        if (!StillTheRun(pid, start, owner, record))
+        if (!StillTheRun(pid, start, owner, record, whose))
             return false;
         return syscall(SYS_pidfd_send_signal, process.Get(), SIGUSR1, nullptr, 0) == 0;
     }
     if (errno != ENOSYS)
         return false;
 #endif
-    return StillTheRun(pid, start, owner, record) && kill(pid, SIGUSR1) == 0;
+    return StillTheRun(pid, start, owner, record, whose) && kill(pid, SIGUSR1) == 0;
 }
 
 // Calls `visit(name, status)` for each record of `folder` that its run still holds;
-// one that nobody holds is removed when `removeEnded` (the folder is ours).
+// one that nobody holds is removed when the folder is our own.
 // Only plain files of `owner` count.
 template <typename Visit>
-void ForEachLiveRecord(int folder, uid_t owner, bool removeEnded, Visit visit)
+void ForEachLiveRecord(int folder, uid_t owner, Whose whose, Visit visit)
 {
+    const bool removeEnded = whose == Whose::Own;
     FileDescriptor listing(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing)
         return;
@@ -176,7 +189,10 @@ void ForEachLiveRecord(int folder, uid_t owner, bool removeEnded, Visit visit)
     if (!dir)
         return;
     listing.Release();
+    int looked = 0;
     while (const dirent* item = readdir(dir.get())) {
+        if (whose == Whose::AnotherUsers && ++looked > kMostEntriesLookedAt)
+            break;
         std::optional<RecordName> name = ParseRecordName(item->d_name);
         if (!name)
             continue;
@@ -196,10 +212,10 @@ void ForEachLiveRecord(int folder, uid_t owner, bool removeEnded, Visit visit)
     }
 }
 
-void RefreshIn(int folder, uid_t owner, bool removeEnded, RefreshOutcome& outcome)
+void RefreshIn(int folder, uid_t owner, Whose whose, RefreshOutcome& outcome)
 {
-    ForEachLiveRecord(folder, owner, removeEnded, [&](const RecordName& name, const struct stat& record) {
-        if (AskForRefresh(name.pid, name.start, owner, record))
+    ForEachLiveRecord(folder, owner, whose, [&](const RecordName& name, const struct stat& record) {
+        if (AskForRefresh(name.pid, name.start, owner, record, whose))
             outcome.reached.push_back(name.pid);
     });
 }
@@ -239,7 +255,7 @@ StatusRunRecord::StatusRunRecord(const std::filesystem::path& folder) : owner_(g
         return;
     }
     // Ended runs' records go first, so that they never pile up.
-    ForEachLiveRecord(folder_.Get(), geteuid(), true, [](const RecordName&, const struct stat&) {});
+    ForEachLiveRecord(folder_.Get(), geteuid(), Whose::Own, [](const RecordName&, const struct stat&) {});
 
     // Made under a name that no one looks at, and renamed once locked: a
     // record is never seen unlocked while its run lives.
@@ -275,7 +291,7 @@ RefreshOutcome RefreshStatusRuns(const std::filesystem::path& folder)
     if (!checked.problem.empty())
         outcome.problems.push_back(InFolder(folder, checked.problem));
     else
-        RefreshIn(checked.descriptor.Get(), geteuid(), true, outcome);
+        RefreshIn(checked.descriptor.Get(), geteuid(), Whose::Own, outcome);
     return outcome;
 }
 
@@ -305,7 +321,7 @@ RefreshOutcome RefreshEveryUsersStatusRuns(const std::filesystem::path& runtimeR
         FileDescriptor runtime = ownedFolder(root.Get(), item->d_name, owner);
         FileDescriptor folder = runtime ? ownedFolder(runtime.Get(), "pellworth", owner) : FileDescriptor();
         if (folder)
-            RefreshIn(folder.Get(), owner, false, outcome);
+            RefreshIn(folder.Get(), owner, Whose::AnotherUsers, outcome);
     }
     return outcome;
 }

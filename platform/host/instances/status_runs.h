@@ -2,8 +2,9 @@
 // run keeps a record in the user's private folder, named by its process id
 // and start time and flocked for as long as it runs, and a Refresh is asked
 // of it with SIGUSR1 once the record, the process's start time and owner, and
-// the record being open in that process all agree. A reused process id never matches a record's start time, and
-// an ended run's record is no longer locked.
+// (in the user's own folder) the record being open in that process all agree.
+// A reused process id never matches a record's start time, and an ended run's
+// record is no longer locked.
 #pragma once
 
 #include "host/base/file_descriptor.h"
@@ -48,7 +49,8 @@ RefreshOutcome RefreshStatusRuns(const std::filesystem::path& folder);
 
 // For root: every user's runs, in the folder "pellworth" of each user's
 // runtime folder under `runtimeRoot` (/run/user/UID), where both folders and
-// each record belong to that user and so does each process signalled.
+// each record belong to that user and so does each process signalled. What
+// it costs is bounded for each user's folder, whatever the user put there.
 RefreshOutcome RefreshEveryUsersStatusRuns(const std::filesystem::path& runtimeRoot);
 
 // The process's start time in clock ticks after boot (field 22 of

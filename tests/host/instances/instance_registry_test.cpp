@@ -2,20 +2,28 @@
 // forked children that talk to the test through pipes. Every test works in a
 // fresh temporary folder, never in the user's runtime folder.
 #include "host/instances/instance_registry.h"
+#include "host/instances/status_runs.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -587,6 +595,103 @@ TEST_F(InstanceRegistryTest, ActivationWorksInAFolderWithALongPath)
     ExpectActivationReachesTheCopy(deep / "copies");
 }
 
+// A descriptor made full, and left blocking: the write end of a pipe or a
+// stream socket's end that nobody reads.
+int FullAndBlocking(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, 'x');
+    while (write(fd, chunk.data(), chunk.size()) > 0 || write(fd, chunk.data(), 1) > 0) {
+    }
+    fcntl(fd, F_SETFL, flags);
+    return fd;
+}
+
+// A request of this user's that sends, in place of a fresh pipe's end, one on
+// which the answer could wait for ever: the copy drops the requester, keeps
+// running, and answers the next start as ever.
+TEST_F(InstanceRegistryTest, ARequesterThatTakesNoAnswerDoesNotHoldTheCopy)
+{
+    struct Case {
+        const char* name;
+        std::function<std::pair<int, int>()> make;  // the end sent, and the end the test keeps
+    };
+    const std::vector<Case> cases = {
+        {"the write end of a full, blocking pipe", [] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+             return std::pair{FullAndBlocking(ends[1]), ends[0]};
+         }},
+        {"a full, blocking stream socket", [] {
+             int ends[2] = {-1, -1};
+             EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+             return std::pair{FullAndBlocking(ends[0]), ends[1]};
+         }},
+    };
+    for (const Case& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        std::error_code error;
+        fs::remove_all(folder_, error);
+        ChildProcess copy([this](Link& link) {
+            InstanceRegistry registry(folder_);
+            if (!registry.Publish(kMainWindow, kClass, kTitle)) {
+                link.Send("failed: " + ProblemOf(registry));
+                return 1;
+            }
+            link.Send("ready");
+            pollfd request{registry.RequestFd(), POLLIN, 0};
+            for (;;) {
+                if (poll(&request, 1, -1) != 1)
+                    return 1;
+                for (InstanceRegistry::ActivationRequest& asking : registry.TakeActivationRequests())
+                    asking.Answer(true);
+                link.Send("answered");
+            }
+        });
+        ASSERT_EQ(copy.Talk().Receive().value_or("(no reply)"), "ready");
+        std::vector<std::string> names = FilesIn(folder_);
+        auto channel = std::find_if(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".sock"); });
+        ASSERT_NE(channel, names.end()) << Join(names);
+
+        const auto [sent, kept] = hostile.make();
+        std::string request = "PWFRONT1";
+        for (int byte = 0; byte < 8; ++byte)
+            request.push_back(static_cast<char>((kMainWindow >> (8 * byte)) & 0xFF));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (folder_ / *channel).string();
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        iovec bytes{request.data(), request.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_name = &address;
+        message.msg_namelen = sizeof address;
+        message.msg_iov = &bytes;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* passed = CMSG_FIRSTHDR(&message);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(passed), &sent, sizeof sent);
+        EXPECT_EQ(sendmsg(sender, &message, 0), static_cast<ssize_t>(request.size()));
+        close(sender);
+        close(sent);
+
+        ASSERT_EQ(copy.Talk().Receive().value_or("(no reply: the copy waits in the answer)"), "answered");
+        InstanceRegistry finder(folder_);
+        std::optional<RemoteWindow> window = finder.Find(kClass, kTitle);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(finder.RequestActivation(*window)) << "the next start is answered";
+        EXPECT_EQ(copy.Talk().Receive().value_or("(no reply)"), "answered");
+        close(kept);
+    }
+}
+
 TEST_F(InstanceRegistryTest, MakesAPrivateFolderWhateverTheUmask)
 {
     for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
@@ -848,6 +953,105 @@ TEST_F(InstanceRegistryTest, ANameAnotherUserTookFirstIsRefusedNamingTheOwner)
         const std::string problem = ProblemOf(registry);
         EXPECT_NE(problem.find(std::string(c.kind) + "belongs to "), std::string::npos) << c.label << ": " << problem;
         EXPECT_NE(problem.find("(uid 65534), not to this user"), std::string::npos) << c.label << ": " << problem;
+    }
+}
+
+// Processes of `uid` that each hold `descriptors` open, ignore SIGUSR1 and
+// last until the planter ends; their pids come as one line "pids ...".
+int PlantProcesses(Link& link, uid_t uid, int count, int descriptors)
+{
+    const rlim_t room = static_cast<rlim_t>(descriptors) + 64;
+    const rlimit limit{room, room};
+    int hold[2];
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || pipe(hold) != 0)
+        return 1;
+    const int null = open("/dev/null", O_RDONLY);
+    for (int held = 0; held < descriptors; ++held)
+        if (dup(null) < 0)
+            return 1;
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0 ||
+                     prctl(PR_SET_DUMPABLE, 1) != 0))
+        return 1;
+    std::string pids = "pids";
+    for (int made = 0; made < count; ++made) {
+        const pid_t pid = fork();
+        if (pid < 0)
+            return 1;
+        if (pid == 0) {
+            close(hold[1]);
+            signal(SIGUSR1, SIG_IGN);
+            char byte;
+            while (read(hold[0], &byte, 1) != 0) {
+            }
+            _exit(0);
+        }
+        pids += " " + std::to_string(pid);
+    }
+    link.Send(pids);
+    link.Receive(-1);
+    return 0;
+}
+
+// Root's refresh of every user's status-bar runs, against records one user
+// planted in its own folder: what it costs never grows with what the records
+// name, and only a record of the user's own live process, by its start time,
+// is a run.
+TEST_F(InstanceRegistryTest, RecordsAnotherUserPlantedCostRootsRefreshAlmostNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to plant records as another user and refresh every user's runs";
+    constexpr uid_t kUser = 65534;
+    constexpr int kPlanted = 200;
+    constexpr int kDescriptors = 4000;
+    // About 2.6 s when each record's process had its descriptors walked;
+    // a few milliseconds when it is not.
+    constexpr auto kBudget = std::chrono::milliseconds(1000);
+    const fs::path runtimeRoot = base_ / "run";
+    const fs::path folder = runtimeRoot / std::to_string(kUser) / "pellworth";
+    for (const fs::path& made : {runtimeRoot, folder.parent_path(), folder}) {
+        ASSERT_EQ(mkdir(made.c_str(), 0700), 0) << made;
+        if (made != runtimeRoot) {
+            ASSERT_EQ(chown(made.c_str(), kUser, kUser), 0) << made;
+        }
+    }
+    struct Case {
+        const char* name;
+        uid_t processOwner;
+        uint64_t startOffset;  // added to the process's real start time in the record's name
+        bool runs;
+    };
+    const Case cases[] = {
+        {"the user's own processes, each holding 4,000 descriptors", kUser, 0, true},
+        {"root's processes, each holding 4,000 descriptors", 0, 0, false},
+        {"the user's own processes, under a start time not theirs", kUser, 1, false},
+    };
+    for (const Case& planted : cases) {
+        SCOPED_TRACE(planted.name);
+        ChildProcess planter([&](Link& link) { return PlantProcesses(link, planted.processOwner, kPlanted, kDescriptors); });
+        std::istringstream pids(planter.Talk().Receive().value_or(""));
+        std::string word;
+        ASSERT_TRUE(pids >> word && word == "pids");
+        std::vector<int> records;
+        for (pid_t pid; pids >> pid;) {
+            std::optional<uint64_t> start = host::ProcessStartTime(pid);
+            ASSERT_TRUE(start);
+            const fs::path record = folder / (std::to_string(pid) + "-" + std::to_string(*start + planted.startOffset) + ".status");
+            const int fd = open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_TRUE(fd >= 0 && fchown(fd, kUser, kUser) == 0 && flock(fd, LOCK_EX) == 0) << record;
+            records.push_back(fd);
+        }
+        ASSERT_EQ(records.size(), static_cast<size_t>(kPlanted));
+
+        const auto began = std::chrono::steady_clock::now();
+        const host::RefreshOutcome outcome = host::RefreshEveryUsersStatusRuns(runtimeRoot);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        EXPECT_LT(took, kBudget) << "for " << kPlanted << " records";
+        EXPECT_EQ(outcome.reached.size(), planted.runs ? records.size() : 0u);
+        EXPECT_TRUE(outcome.problems.empty());
+        for (int fd : records)
+            close(fd);
+        for (const std::string& name : FilesIn(folder))
+            fs::remove(folder / name);
     }
 }
 
