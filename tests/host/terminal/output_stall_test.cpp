@@ -224,9 +224,12 @@ TEST(TerminalOutputStall, AStopSignalEndsARunWhoseDrawingWaitsWithinASecond)
                 const std::string in = WaitingIn(program.Pid());
                 return in.find("wait_woken") != std::string::npos || in.find("poll") != std::string::npos;
             };
-            for (int i = 0; i < 6000 && !blocked(); i++)
+            // Seen once is enough: the wait may end for a moment at any time
+            // (a timer, the output's pipe), so it is not asked twice.
+            bool waited = false;
+            for (int i = 0; i < 6000 && !(waited = blocked()); i++)
                 std::this_thread::sleep_for(10ms);
-            ASSERT_TRUE(blocked()) << name << ": never waited again; it waits in " << WaitingIn(program.Pid());
+            ASSERT_TRUE(waited) << name << ": never waited again; it waits in " << WaitingIn(program.Pid());
             kill(program.Pid(), signal);
             std::optional<int> status = program.EndsWithin(1s);
             ASSERT_TRUE(status) << name << ": still running a second later, waiting in " << WaitingIn(program.Pid());
