@@ -96,9 +96,21 @@ start_xvfb() {
   cleanups+=('kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null')
   display=
   for _ in $(seq 100); do
-    [ -s "$scratch/xvfb.display" ] && display=:$(head -1 "$scratch/xvfb.display") && return 0
+    if [ -s "$scratch/xvfb.display" ]; then
+      display=:$(head -1 "$scratch/xvfb.display")
+      break
+    fi
     sleep 0.1
   done
+  # Named is not yet answering on a loaded machine: a client started then
+  # could not open it. Asked until it answers.
+  if [ -n "$display" ]; then
+    for _ in $(seq 300); do
+      DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
   fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
   return 1
 }

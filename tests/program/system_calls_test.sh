@@ -61,10 +61,30 @@ calls_per_wait() {
     }'
 }
 
-# expect NAME TRACE CALLS: every one of the ten stretches is exactly CALLS.
+# expect NAME TRACE CALLS [REPEATED]: every one of the ten stretches is
+# exactly CALLS; with REPEATED, the first calls of CALLS, up to two of the
+# ten may do those calls more than once, as a run the machine held back past
+# a whole period takes in each expiry it missed before it writes its one
+# line. A run that did them twice every time still fails.
 expect() {
-  local name=$1 trace=$2 calls=$3 seen
+  local name=$1 trace=$2 calls=$3 repeated=${4:-} seen late=0
   seen=$(calls_per_wait "$trace")
+  if [ -n "$repeated" ]; then
+    local rest=${calls#"$repeated "} once
+    once=$(echo "$seen" | awk -v block="$repeated" -v rest="$rest" '{
+      line = $0; k = 0
+      while (index(line, block " ") == 1) { line = substr(line, length(block) + 2); k++ }
+      if (k > 1 && line == rest) { late++; print block " " rest } else print $0 }
+      END { print late + 0 > "/dev/stderr" }' 2>"$work/late")
+    late=$(cat "$work/late")
+    if [ "$late" -gt 2 ]; then
+      echo "FAIL: $name: $late of ten stretches did \"$repeated\" more than once before their write:"
+      echo "$seen" | sed 's/^/    /'
+      failed=$((failed + 1))
+      return
+    fi
+    seen=$once
+  fi
   if [ "$(echo "$seen" | grep -c .)" -ne 10 ]; then
     echo "FAIL: $name: fewer than ten stretches between waits were traced:"
     echo "$seen" | sed 's/^/    /'
@@ -77,7 +97,7 @@ expect() {
     failed=$((failed + 1))
     return
   fi
-  echo "ok: $name: ten times \"$calls\""
+  echo "ok: $name: ten times \"$calls\"${repeated:+ ($late of them late, taking in more than one expiry)}"
 }
 
 # Ten terminal ticks: the device clock 600 times faster, a tick each 0.1 s.
@@ -113,7 +133,8 @@ status_pid=$(awk 'NR == 1 { print $1 }' "$work/status.trace")
 kill -TERM "$status_pid"
 wait
 status_pid=
-expect "a status update" "$work/status.trace" "fstat lseek getdents64 getdents64 fstat pread fstat pread write wait"
+expect "a status update" "$work/status.trace" "fstat lseek getdents64 getdents64 fstat pread fstat pread write wait" \
+  "fstat lseek getdents64 getdents64 fstat pread fstat pread"
 
 # A whole script run. A sanitizer's run-time makes calls of its own (memory
 # mapped as it is needed, the leak check at the exit): not counted there.
