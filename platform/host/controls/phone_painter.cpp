@@ -156,11 +156,11 @@ const CellPicture& PhonePainter::Paint(const PictureOptions& options)
         cells.HideCursor();
         Draw(screen);
         cells.LimitTo(nullptr);
-        // Only the rows that came out otherwise are damaged; the cursor is
+        // Only the cells that came out otherwise are damaged; the cursor is
         // the picture's own and the front-end compares it itself.
         for (size_t row = 0; row < painting_.size() && row < rows.size(); row++)
-            if (painting_[row] && rows[row] != before_[row])
-                surface_.damaged[row] = 1;
+            if (painting_[row])
+                surface_.Damage(row, ChangedCells(before_[row], rows[row]));
     }
     painted_ = true;
     screen_ = screen;

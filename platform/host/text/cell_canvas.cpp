@@ -297,4 +297,39 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width)
     return lines;
 }
 
+CellSpan ChangedCells(const PictureRow& before, const PictureRow& after)
+{
+    const size_t width = std::max(before.text.size(), after.text.size());
+    const size_t common = std::min(before.text.size(), after.text.size());
+    auto differs = [&](size_t c) {
+        return c >= common || before.text[c] != after.text[c] || before.styles[c] != after.styles[c];
+    };
+    CellSpan span;
+    size_t first = 0;
+    while (first < width && !differs(first))
+        ++first;
+    if (first < width) {
+        size_t last = width;
+        while (last > first && !differs(last - 1))
+            --last;
+        // A wide character is drawn from its first cell and takes the next.
+        auto tail = [&](size_t c) {
+            return (c < before.text.size() && before.text[c] == PictureRow::kWideCharacterTail) ||
+                   (c < after.text.size() && after.text[c] == PictureRow::kWideCharacterTail);
+        };
+        if (first > 0 && tail(first))
+            --first;
+        if (last < width && tail(last))
+            ++last;
+        span.Take(static_cast<int>(first), static_cast<int>(last));
+    }
+    if (before.marks != after.marks) {
+        for (const CellMark& mark : before.marks)
+            span.Take(mark.column, mark.column + 1);
+        for (const CellMark& mark : after.marks)
+            span.Take(mark.column, mark.column + 1);
+    }
+    return span;
+}
+
 }  // namespace host
