@@ -92,8 +92,15 @@ bool ReadTemplate(std::u16string_view text, bool ignoreInserts, Sink& sink)
             stopped = !sink.PutText(text.substr(runStart, end - runStart));
     };
 
-    while (position < text.size() && !stopped) {
-        const char16_t unit = text[position];
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    while (position < size && !stopped) {
+        // Units that mean nothing to the template run on to the next that does.
+        while (position < size && units[position] != u'%' && units[position] != u'\r' && units[position] != u'\n')
+            ++position;
+        if (position == size)
+            break;
+        const char16_t unit = units[position];
         if (unit == u'\r' || unit == u'\n') {
             endRun(position);
             const bool pair = unit == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n';
@@ -102,11 +109,6 @@ bool ReadTemplate(std::u16string_view text, bool ignoreInserts, Sink& sink)
             runStart = position;
             continue;
         }
-        if (unit != u'%') {
-            ++position;
-            continue;
-        }
-
         endRun(position);
         if (position + 1 == text.size())
             return false;  // a `%` with nothing to escape
