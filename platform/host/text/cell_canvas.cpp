@@ -4,6 +4,7 @@
 #include "host/text/text_codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace host {
@@ -299,6 +300,14 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width)
 
 CellSpan ChangedCells(const PictureRow& before, const PictureRow& after)
 {
+    // Most rows painted again come out as they were: compared whole first,
+    // by memory, before any cell is looked at.
+    static_assert(sizeof(CellStyle) == 1);
+    if (before.text.size() == after.text.size() && before.styles.size() == after.styles.size() &&
+        before.marks == after.marks &&
+        std::memcmp(before.text.data(), after.text.data(), after.text.size() * sizeof(char32_t)) == 0 &&
+        std::memcmp(before.styles.data(), after.styles.data(), after.styles.size()) == 0)
+        return CellSpan{};
     const size_t width = std::max(before.text.size(), after.text.size());
     const size_t common = std::min(before.text.size(), after.text.size());
     auto differs = [&](size_t c) {
