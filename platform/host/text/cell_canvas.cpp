@@ -306,7 +306,7 @@ CellSpan ChangedCells(const PictureRow& before, const PictureRow& after)
     if (before.text.size() == after.text.size() && before.styles.size() == after.styles.size() &&
         before.marks == after.marks &&
         std::memcmp(before.text.data(), after.text.data(), after.text.size() * sizeof(char32_t)) == 0 &&
-        std::memcmp(before.styles.data(), after.styles.data(), after.styles.size()) == 0)
+        (after.styles.empty() || std::memcmp(before.styles.data(), after.styles.data(), after.styles.size()) == 0))
         return CellSpan{};
     const size_t width = std::max(before.text.size(), after.text.size());
     const size_t common = std::min(before.text.size(), after.text.size());
