@@ -10,15 +10,12 @@ namespace {
 // Constant-initialised to zeros, so that it is in .bss: the ring exists
 // before any call, costs nothing to start and is touched only by calls kept.
 constinit CallRecord::Store g_store;
-constinit CallRecord g_calls(g_store);
 }  // namespace
 
-CallRecord& Calls() { return g_calls; }
+constinit CallRecord g_callRecord(g_store);
 
-RecordedCall* CallRecord::Begin(const char* function, bool message)
+RecordedCall* CallRecord::Keep(const char* function, bool message)
 {
-    if (depth != 0 || !keeping_)
-        return nullptr;
     RecordedCall& entry = store_.ring[next_ % kCapacity];
     entry.sequence = next_++;
     entry.function = function;

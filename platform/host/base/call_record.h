@@ -64,7 +64,13 @@ public:
 
     // Starts an entry; null when the record is not started or the call is
     // not the program's (the device is serving another call), and so not kept.
-    RecordedCall* Begin(const char* function, bool message);
+    // Inline, as every call of the device begins here and most are not kept.
+    RecordedCall* Begin(const char* function, bool message)
+    {
+        if (depth != 0 || !keeping_)
+            return nullptr;
+        return Keep(function, message);
+    }
     void SetResult(uint64_t sequence, int64_t result);
     // Keeps the calls made from now on, forgetting any kept before.
     void Start();
@@ -80,13 +86,17 @@ public:
     int depth = 0;
 
 private:
+    RecordedCall* Keep(const char* function, bool message);
+
     Store& store_;
     bool keeping_ = false;
     uint64_t next_ = 0;
     uint64_t startedAt_ = 0;
 };
 
-CallRecord& Calls();
+// The process's record, reached inline: it is asked at every call.
+extern constinit CallRecord g_callRecord;
+inline CallRecord& Calls() { return g_callRecord; }
 
 // Converts a call's arguments to their recorded form.
 inline void Describe(RecordedCall& entry, size_t index, const char16_t* text)

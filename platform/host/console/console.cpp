@@ -108,7 +108,7 @@ PhonePainter& Painter()
 
 const CellPicture& Screen(bool unicode) { return Painter().Paint(PictureOptions{unicode}); }
 
-const std::vector<char>& DamagedRows() { return Painter().DamagedRows(); }
+const std::vector<CellSpan>& DamagedRows() { return Painter().DamagedRows(); }
 
 void ScreenPresented() { Painter().Presented(); }
 

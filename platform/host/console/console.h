@@ -101,11 +101,11 @@ uint64_t Activations();
 uint64_t RemoteActivationCount();
 
 // The phone's screen as it stands now, at the device's size, painted where
-// its windows were invalidated (valid until the next call); one flag a row,
-// set where it was painted since the front-end last presented it; and the
+// its windows were invalidated (valid until the next call); one span a row,
+// the cells painted otherwise since the front-end last presented them; and the
 // front-end's word that it has presented every row as it stands.
 const CellPicture& Screen(bool unicode);
-const std::vector<char>& DamagedRows();
+const std::vector<CellSpan>& DamagedRows();
 void ScreenPresented();
 
 }  // namespace console

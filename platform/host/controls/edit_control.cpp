@@ -3,8 +3,8 @@
 #include "host/windows/window_manager.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -14,16 +14,30 @@ namespace {
 // in its window's extra bytes.
 class ModelTable {
 public:
+    // One or two edit windows: a look along them costs less than a tree's.
     EditModel* Find(HWND hwnd)
     {
-        auto it = models_.find(hwnd);
-        return it == models_.end() ? nullptr : it->second.get();
+        for (const Held& held : models_)
+            if (held.hwnd == hwnd)
+                return held.model.get();
+        return nullptr;
     }
-    void Add(HWND hwnd, std::unique_ptr<EditModel> model) { models_[hwnd] = std::move(model); }
-    void Remove(HWND hwnd) { models_.erase(hwnd); }
+    void Add(HWND hwnd, std::unique_ptr<EditModel> model)
+    {
+        Remove(hwnd);
+        models_.push_back(Held{hwnd, std::move(model)});
+    }
+    void Remove(HWND hwnd)
+    {
+        std::erase_if(models_, [hwnd](const Held& held) { return held.hwnd == hwnd; });
+    }
 
 private:
-    std::map<HWND, std::unique_ptr<EditModel>> models_;
+    struct Held {
+        HWND hwnd;
+        std::unique_ptr<EditModel> model;
+    };
+    std::vector<Held> models_;
 };
 
 ModelTable& Models()

@@ -146,13 +146,21 @@ const CellPicture& PhonePainter::Paint(const PictureOptions& options)
         // The rows painted again blank first, as a new picture starts, then
         // all painted in order, reaching only them.
         Canvas& cells = surface_.cells;
+        const std::vector<PictureRow>& rows = cells.Picture().rows;
+        before_.resize(rows.size());
+        for (size_t row = 0; row < painting_.size() && row < rows.size(); row++)
+            if (painting_[row])
+                before_[row] = rows[row];  // into the storage it kept: no allocation
         cells.LimitTo(&painting_);
         cells.Fill(0, 0, screen.rows, screen.columns, CellStyle::Plain);
         cells.HideCursor();
         Draw(screen);
         cells.LimitTo(nullptr);
-        for (size_t row = 0; row < painting_.size(); row++)
-            surface_.damaged[row] |= painting_[row];
+        // Only the cells that came out otherwise are damaged; the cursor is
+        // the picture's own and the front-end compares it itself.
+        for (size_t row = 0; row < painting_.size() && row < rows.size(); row++)
+            if (painting_[row])
+                surface_.Damage(row, ChangedCells(before_[row], rows[row]));
     }
     painted_ = true;
     screen_ = screen;

@@ -2,8 +2,10 @@
 // of the work area in painting order and the soft-key bar, with the caret,
 // each control painting itself into the device's surface of cells. What is
 // painted again is what the window system says was invalidated (a window's
-// invalidation count moved on since the last painting), and those rows are
-// marked damaged for the front-end that presents the screen; a change of
+// invalidation count moved on since the last painting), and the cells of
+// them that came out otherwise than they were are marked damaged for the
+// front-end that presents the screen (a report written afresh at every tick
+// changes a row or two of the view it repaints whole); a change of
 // layout (the screen's size, the characters, a window made, gone, moved,
 // shown or hidden, a box opened or closed) paints it all again.
 #pragma once
@@ -29,9 +31,9 @@ public:
     // The phone's screen as it stands now, at the device's size; valid until
     // the next Paint.
     const CellPicture& Paint(const PictureOptions& options);
-    // One flag a row: set where the picture may differ from the one the
-    // front-end last presented (see Presented).
-    const std::vector<char>& DamagedRows() const { return surface_.damaged; }
+    // One span a row: the cells where the picture may differ from the one
+    // the front-end last presented (see Presented).
+    const std::vector<CellSpan>& DamagedRows() const { return surface_.damaged; }
     // The front-end has presented every row as it stands: none is damaged.
     void Presented() { surface_.Presented(); }
 
@@ -64,6 +66,7 @@ private:
     std::u16string title_;
     std::optional<MessageBoxInfo> box_;
     std::vector<char> painting_;  // the rows this Paint paints again
+    std::vector<PictureRow> before_;  // those rows as they stood, kept to compare
     std::vector<HWND> topLevel_;
     EditPaintStore edit_;
     std::u32string text_;

@@ -70,7 +70,7 @@ void TerminalScreen::DrawCells(int row, const PictureRow& cells, size_t first, s
     }
 }
 
-bool TerminalScreen::Show(const CellPicture& picture, bool repaint, const std::vector<char>* rows)
+bool TerminalScreen::Show(const CellPicture& picture, bool repaint, const std::vector<CellSpan>* rows)
 {
     if (givenUp_)
         return false;
@@ -87,17 +87,23 @@ bool TerminalScreen::Show(const CellPicture& picture, bool repaint, const std::v
         clearok(curscr, TRUE);
         erase();
     }
-    // Only the rows asked for are handed to curses, and curses writes what
-    // differs: a tick rewrites a few cells of the report, and the terminal
-    // hears of nothing else.
+    // Only the cells asked for are handed to curses, and curses writes what
+    // differs: a tick rewrites a few cells of the report, and neither curses
+    // nor the terminal hears of anything else.
     bool drawn = full || picture.cursor != shownCursor_;
     const int lines = LINES;
     for (size_t r = 0; r < picture.rows.size() && static_cast<int>(r) < lines; r++) {
-        if (!full && !(*rows)[r])
-            continue;
         const PictureRow& row = picture.rows[r];
+        size_t first = 0, last = row.text.size();
+        if (!full) {
+            const CellSpan& span = (*rows)[r];
+            if (span.Empty())
+                continue;
+            first = static_cast<size_t>(std::max(span.first, 0));
+            last = std::min(last, static_cast<size_t>(std::max(span.last, 0)));
+        }
         // After erase the blank cells are as the row was cleared to.
-        DrawCells(static_cast<int>(r), row, 0, row.text.size(), !full);
+        DrawCells(static_cast<int>(r), row, first, last, !full);
         drawn = true;
     }
     shownRows_ = picture.rows.size();

@@ -45,13 +45,15 @@ void TerminalEvents::Draw(RealTime now)
     // terminal's rows presented where the device marked them damaged (all
     // of them where the terminal's own parts were drawn again).
     const CellPicture& phone = console::Screen(screen_.Unicode());
-    const std::vector<char>& damaged = console::DamagedRows();
+    const std::vector<CellSpan>& damaged = console::DamagedRows();
     const CellPicture& terminal = layout_.LayOut(phone, text, screen_.Size(), &damaged);
     ownPartsWaiting_ = ownPartsWaiting_ || layout_.DrewOwnParts();
-    layout_.RowsToPresent(damaged, ownPartsWaiting_, rows_);
+    powerLineWaiting_ = powerLineWaiting_ || layout_.DrewPowerLine();
+    layout_.RowsToPresent(damaged, ownPartsWaiting_, rows_, powerLineWaiting_);
     if (screen_.Show(terminal, repaint, &rows_)) {
         console::ScreenPresented();
         ownPartsWaiting_ = false;
+        powerLineWaiting_ = false;
     }
 }
 

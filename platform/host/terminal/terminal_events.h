@@ -44,10 +44,11 @@ private:
     std::vector<TerminalKey> keys_;  // kept, with its storage, from wait to wait
     // Kept from one drawing to the next, with their storage.
     TerminalLayout layout_;
-    std::vector<char> rows_;  // the rows of the terminal to present
+    std::vector<CellSpan> rows_;  // the cells of the terminal to present, a span a row
     // The terminal's own parts drawn and not yet presented (while Ctrl-S
     // holds the output).
     bool ownPartsWaiting_ = false;
+    bool powerLineWaiting_ = false;  // the power line alone drawn again, not yet presented
     TerminalLines text_;
 };
 

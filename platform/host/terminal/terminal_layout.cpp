@@ -122,10 +122,11 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 }
 
 const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
-                                           const std::vector<char>* damaged)
+                                           const std::vector<CellSpan>* damaged)
 {
     const TerminalSize screen = PhoneSize(phone);
     drewOwnParts_ = false;
+    drewPowerLine_ = false;
     bool allRows = true;
     if (!laidOut_ || screen != screen_ || terminal != terminal_ || text.batteryKeys != text_.batteryKeys ||
         text.unicode != text_.unicode) {
@@ -142,7 +143,7 @@ const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const Termin
         }
         if (fits_ && (text.power != text_.power || text.notice != text_.notice)) {
             DrawPowerLine(text);
-            drewOwnParts_ = true;
+            drewPowerLine_ = true;
         }
         allRows = damaged == nullptr;
     }
@@ -150,7 +151,7 @@ const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const Termin
     if (!fits_)
         return canvas_.Picture();
     for (int r = 0; r < screen.rows && r < static_cast<int>(phone.rows.size()); r++)
-        if (allRows || (static_cast<size_t>(r) < damaged->size() && (*damaged)[static_cast<size_t>(r)]))
+        if (allRows || (static_cast<size_t>(r) < damaged->size() && !(*damaged)[static_cast<size_t>(r)].Empty()))
             canvas_.CopyRow(phoneTop_ + r, phoneLeft_, phone.rows[static_cast<size_t>(r)]);
     canvas_.HideCursor();
     if (phone.cursor)
@@ -158,17 +159,20 @@ const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const Termin
     return canvas_.Picture();
 }
 
-void TerminalLayout::RowsToPresent(const std::vector<char>& damaged, bool all, std::vector<char>& rows) const
+void TerminalLayout::RowsToPresent(const std::vector<CellSpan>& damaged, bool all, std::vector<CellSpan>& rows,
+                                   bool powerLine) const
 {
     const size_t count = static_cast<size_t>(canvas_.Rows());
-    rows.assign(count, all ? 1 : 0);
+    rows.assign(count, all ? CellSpan{0, canvas_.Columns()} : CellSpan{});
     if (all || !fits_)
         return;  // too small, the phone is not shown
     for (size_t r = 0; r < damaged.size(); r++) {
         const size_t row = static_cast<size_t>(phoneTop_) + r;
-        if (damaged[r] && row < count)
-            rows[row] = 1;
+        if (!damaged[r].Empty() && row < count)
+            rows[row] = CellSpan{phoneLeft_ + damaged[r].first, phoneLeft_ + damaged[r].last};
     }
+    if (powerLine && static_cast<size_t>(powerRow_) < count)
+        rows[static_cast<size_t>(powerRow_)] = CellSpan{0, canvas_.Columns()};
 }
 
 // On the frame's edge cells alone, which nothing else draws on.

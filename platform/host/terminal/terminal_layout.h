@@ -43,17 +43,22 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
 // the device marked damaged are copied in again.
 class TerminalLayout {
 public:
-    // `damaged`, when given, flags (one a row) the only rows of `phone` that
-    // can differ from the phone picture of the last call (the device's
+    // `damaged`, when given, spans (one a row) the only cells of `phone`
+    // that can differ from the phone picture of the last call (the device's
     // damage); null: any. Valid until the next call.
     const CellPicture& LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
-                               const std::vector<char>* damaged = nullptr);
+                               const std::vector<CellSpan>* damaged = nullptr);
     // Whether the last call drew the terminal's own parts (all of it laid
     // out anew, the frame, the power line): all of it is to be presented.
     bool DrewOwnParts() const { return drewOwnParts_; }
-    // The rows of the last picture to present, one flag a row: every one
-    // when `all`, else the phone's `damaged` rows where the phone stands.
-    void RowsToPresent(const std::vector<char>& damaged, bool all, std::vector<char>& rows) const;
+    // Whether the last call drew the power line again, and nothing else of
+    // the terminal's own: that row is to be presented whole.
+    bool DrewPowerLine() const { return drewPowerLine_; }
+    // The cells of the last picture to present, one span a row: every one
+    // when `all`, else the phone's `damaged` cells where the phone stands,
+    // and the power line's row whole with `powerLine`.
+    void RowsToPresent(const std::vector<CellSpan>& damaged, bool all, std::vector<CellSpan>& rows,
+                       bool powerLine = false) const;
 
 private:
 
@@ -64,6 +69,7 @@ private:
     Canvas canvas_{0, 0, true};
     bool laidOut_ = false;
     bool drewOwnParts_ = false;
+    bool drewPowerLine_ = false;
     TerminalSize screen_;
     TerminalSize terminal_;
     TerminalLines text_;

@@ -72,12 +72,12 @@ public:
 
     // Presents the picture: every row afresh when `repaint` is set (or the
     // terminal was resized, or given back and taken again), else only the
-    // rows flagged in `rows` (one flag a row; null: all), each handed whole
-    // to curses, which writes what differs from what the terminal shows.
+    // cells spanned in `rows` (one span a row; null: all) handed to curses,
+    // which writes what differs from what the terminal shows.
     // Clips to the terminal's size. Between Ctrl-S and Ctrl-Q nothing is
     // drawn (the keys are still taken) and it answers false: the caller
     // keeps what it did not present, and presents it after Ctrl-Q.
-    bool Show(const CellPicture& picture, bool repaint, const std::vector<char>* rows = nullptr);
+    bool Show(const CellPicture& picture, bool repaint, const std::vector<CellSpan>* rows = nullptr);
 
 private:
     TerminalScreen() = default;

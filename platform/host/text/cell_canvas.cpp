@@ -4,6 +4,7 @@
 #include "host/text/text_codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace host {
@@ -295,6 +296,49 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width)
     if (lines.size() > 1 && lines.back().empty())
         lines.pop_back();
     return lines;
+}
+
+CellSpan ChangedCells(const PictureRow& before, const PictureRow& after)
+{
+    // Most rows painted again come out as they were: compared whole first,
+    // by memory, before any cell is looked at.
+    static_assert(sizeof(CellStyle) == 1);
+    if (before.text.size() == after.text.size() && before.styles.size() == after.styles.size() &&
+        before.marks == after.marks &&
+        std::memcmp(before.text.data(), after.text.data(), after.text.size() * sizeof(char32_t)) == 0 &&
+        (after.styles.empty() || std::memcmp(before.styles.data(), after.styles.data(), after.styles.size()) == 0))
+        return CellSpan{};
+    const size_t width = std::max(before.text.size(), after.text.size());
+    const size_t common = std::min(before.text.size(), after.text.size());
+    auto differs = [&](size_t c) {
+        return c >= common || before.text[c] != after.text[c] || before.styles[c] != after.styles[c];
+    };
+    CellSpan span;
+    size_t first = 0;
+    while (first < width && !differs(first))
+        ++first;
+    if (first < width) {
+        size_t last = width;
+        while (last > first && !differs(last - 1))
+            --last;
+        // A wide character is drawn from its first cell and takes the next.
+        auto tail = [&](size_t c) {
+            return (c < before.text.size() && before.text[c] == PictureRow::kWideCharacterTail) ||
+                   (c < after.text.size() && after.text[c] == PictureRow::kWideCharacterTail);
+        };
+        if (first > 0 && tail(first))
+            --first;
+        if (last < width && tail(last))
+            ++last;
+        span.Take(static_cast<int>(first), static_cast<int>(last));
+    }
+    if (before.marks != after.marks) {
+        for (const CellMark& mark : before.marks)
+            span.Take(mark.column, mark.column + 1);
+        for (const CellMark& mark : after.marks)
+            span.Take(mark.column, mark.column + 1);
+    }
+    return span;
 }
 
 }  // namespace host

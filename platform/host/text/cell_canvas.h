@@ -33,6 +33,31 @@ struct PictureRow {
     bool operator==(const PictureRow&) const = default;
 };
 
+// The cells [first, last) of a row: where it may differ from the row a
+// front-end presented last. Empty: none.
+struct CellSpan {
+    int first = 0;
+    int last = 0;
+    bool Empty() const { return first >= last; }
+    // Grown to take in [from, to) too.
+    void Take(int from, int to)
+    {
+        if (from >= to)
+            return;
+        if (Empty()) {
+            first = from, last = to;
+            return;
+        }
+        first = from < first ? from : first;
+        last = to > last ? to : last;
+    }
+    bool operator==(const CellSpan&) const = default;
+};
+
+// The cells in which `after` differs from `before`, a wide character's two
+// cells and every cell that a changed mark stands on taken in whole.
+CellSpan ChangedCells(const PictureRow& before, const PictureRow& after);
+
 struct PictureCursor {
     int row = 0;
     int column = 0;

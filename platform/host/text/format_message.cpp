@@ -92,8 +92,15 @@ bool ReadTemplate(std::u16string_view text, bool ignoreInserts, Sink& sink)
             stopped = !sink.PutText(text.substr(runStart, end - runStart));
     };
 
-    while (position < text.size() && !stopped) {
-        const char16_t unit = text[position];
+    const char16_t* const units = text.data();
+    const std::size_t size = text.size();
+    while (position < size && !stopped) {
+        // Units that mean nothing to the template run on to the next that does.
+        while (position < size && units[position] != u'%' && units[position] != u'\r' && units[position] != u'\n')
+            ++position;
+        if (position == size)
+            break;
+        const char16_t unit = units[position];
         if (unit == u'\r' || unit == u'\n') {
             endRun(position);
             const bool pair = unit == u'\r' && position + 1 < text.size() && text[position + 1] == u'\n';
@@ -102,11 +109,6 @@ bool ReadTemplate(std::u16string_view text, bool ignoreInserts, Sink& sink)
             runStart = position;
             continue;
         }
-        if (unit != u'%') {
-            ++position;
-            continue;
-        }
-
         endRun(position);
         if (position + 1 == text.size())
             return false;  // a `%` with nothing to escape
@@ -255,8 +257,11 @@ private:
 // there are at most kLastSlot of them.
 class Arguments {
 public:
-    explicit Arguments(const DWORD_PTR* array) : array_(array) {}
-    Arguments(va_list* list, const TemplateSurvey& plan) : list_(list), plan_(&plan) {}
+    // From `array` when there is one, else from `list` as `plan` reads it.
+    Arguments(const DWORD_PTR* array, va_list* list, const TemplateSurvey& plan)
+        : array_(array), list_(list), plan_(&plan)
+    {
+    }
 
     ArgumentValue Get(unsigned slot)
     {
@@ -382,21 +387,17 @@ DWORD Format(DWORD dwFlags, LPCVOID lpSource, LPWSTR lpBuffer, DWORD nSize, va_l
     if (!ReadTemplate(source, ignoreInserts, survey))
         return Fail(ERROR_INVALID_PARAMETER);
 
-    // Where the inserts' values come from; nothing when the template has none.
-    std::optional<Arguments> values;
-    if (survey.HasInserts()) {
-        if (arguments == nullptr)
-            return Fail(ERROR_INVALID_PARAMETER);
-        if ((dwFlags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0)
-            values.emplace(reinterpret_cast<const DWORD_PTR*>(arguments));
-        else if (survey.PlanHolds())
-            values.emplace(arguments, survey);
-        else
-            return Fail(ERROR_INVALID_PARAMETER);
-    }
+    // Where the inserts' values come from; nothing is read when the template
+    // has none. Built in place, never wrapped in an optional: that clears
+    // all of its slots first, which costs more than the formatting.
+    const bool fromArray = (dwFlags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0;
+    if (survey.HasInserts() && (arguments == nullptr || (!fromArray && !survey.PlanHolds())))
+        return Fail(ERROR_INVALID_PARAMETER);
+    Arguments values(fromArray ? reinterpret_cast<const DWORD_PTR*>(arguments) : nullptr,
+                     fromArray ? nullptr : arguments, survey);
 
     Output out(lpBuffer, nSize, dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK);
-    PieceWriter writer(out, values ? &*values : nullptr);
+    PieceWriter writer(out, survey.HasInserts() ? &values : nullptr);
     ReadTemplate(source, ignoreInserts, writer);
     if (!out.Finish() || !writer.Fits())
         return Fail(ERROR_INSUFFICIENT_BUFFER);

@@ -276,15 +276,29 @@ private:
 
     SizePrefix ReadSize()
     {
-        // Longest first: I64 before I.
-        static constexpr std::pair<std::u16string_view, SizePrefix> kSizes[] = {
-            {u"I64", SizePrefix::Int64}, {u"I32", SizePrefix::Int32}, {u"I", SizePrefix::PointerSized},
-            {u"ll", SizePrefix::LongLong}, {u"l", SizePrefix::Long}, {u"h", SizePrefix::Short}, {u"w", SizePrefix::Wide}};
-        for (const auto& [prefix, size] : kSizes) {
-            if (Accept(prefix))
-                return size;
+        // By the first unit, then longest first: I64 before I, ll before l.
+        if (AtEnd())
+            return SizePrefix::None;
+        switch (Peek()) {
+        case u'I':
+            if (Accept(u"I64"))
+                return SizePrefix::Int64;
+            if (Accept(u"I32"))
+                return SizePrefix::Int32;
+            ++position_;
+            return SizePrefix::PointerSized;
+        case u'l':
+            ++position_;
+            return Accept(u'l') ? SizePrefix::LongLong : SizePrefix::Long;
+        case u'h':
+            ++position_;
+            return SizePrefix::Short;
+        case u'w':
+            ++position_;
+            return SizePrefix::Wide;
+        default:
+            return SizePrefix::None;
         }
-        return SizePrefix::None;
     }
 
     bool AtEnd() const { return position_ == body_.size(); }

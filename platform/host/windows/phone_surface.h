@@ -1,6 +1,6 @@
 // The phone's screen as the device holds it: a grid of cells at the
-// device's size, which the controls paint into, and one flag a row for the
-// rows painted since a front-end last presented them. It lives here, beside
+// device's size, which the controls paint into, and for each row the cells
+// painted otherwise since a front-end last presented them. It lives here, beside
 // the invalidation that decides what is painted into it, rather than in
 // base/, which cannot lay text into cells (text/ measures them); the title
 // line is the window system's own part of it.
@@ -17,14 +17,16 @@ namespace host {
 
 struct PhoneSurface {
     Canvas cells{0, 0, true};
-    // One flag a row: set where the cells may differ from what the front-end
-    // last presented (every row after the first painting or a new size).
-    std::vector<char> damaged;
+    // One span a row: the cells that may differ from what the front-end last
+    // presented (every cell after the first painting or a new size).
+    std::vector<CellSpan> damaged;
 
-    // Blank again at this size, every row damaged.
+    // Blank again at this size, every cell damaged.
     void Reset(const ScreenGeometry& screen, bool unicode);
-    // The rows [top, bottom) painted again (clipped to the screen).
+    // The rows [top, bottom) painted again whole (clipped to the screen).
     void Damage(long top, long bottom);
+    // The cells `span` of a row painted otherwise.
+    void Damage(size_t row, CellSpan span);
     bool AnyDamaged() const;
     // A front-end has presented every row as it stands.
     void Presented();

@@ -57,8 +57,12 @@ Window* WindowManager::Find(HWND handle)
 
 const Window* WindowManager::Find(HWND handle) const
 {
-    auto it = windows_.find(reinterpret_cast<uintptr_t>(handle));
-    return it == windows_.end() ? nullptr : it->second.get();
+    // A handful of windows, in the order of their handles: a look along
+    // them costs less than a tree's.
+    for (const auto& window : windows_)
+        if (window->handle == handle)
+            return window.get();
+    return nullptr;
 }
 
 RECT WindowManager::ScreenRect(const Window& window) const
@@ -77,7 +81,7 @@ Window& WindowManager::Add(std::unique_ptr<Window> window)
     nextHandle_ += 0x10;
     window->handle = reinterpret_cast<HWND>(value);
     Window& added = *window;
-    windows_.emplace(value, std::move(window));
+    windows_.push_back(std::move(window));  // handles only grow: the order holds
     if (Window* parent = Find(added.parent))
         parent->children.push_back(added.handle);
     return added;
@@ -94,7 +98,7 @@ void WindowManager::Remove(HWND handle)
         active = nullptr;
     if (focus == handle)
         focus = nullptr;
-    windows_.erase(reinterpret_cast<uintptr_t>(handle));
+    std::erase_if(windows_, [handle](const auto& held) { return held->handle == handle; });
 }
 
 const WindowClass* WindowManager::FindClass(std::u16string_view name, HINSTANCE instance) const
@@ -133,7 +137,7 @@ bool WindowManager::RemoveClass(std::u16string_view name, HINSTANCE instance)
     });
     if (it == classes_.end())
         return false;
-    for (const auto& [value, window] : windows_)
+    for (const auto& window : windows_)
         if (window->windowClass == it->get())
             return false;  // still in use, as Win32 refuses
     classes_.erase(it);
@@ -150,14 +154,14 @@ std::vector<HWND> WindowManager::TopLevelWindows() const
 void WindowManager::TopLevelWindows(std::vector<HWND>& handles) const
 {
     handles.clear();
-    for (const auto& [value, window] : windows_)
+    for (const auto& window : windows_)
         if (IsTopLevel(*window) && !window->destroying)
             handles.push_back(window->handle);
 }
 
 HWND WindowManager::MainWindow() const
 {
-    for (const auto& [value, window] : windows_)
+    for (const auto& window : windows_)
         if (IsTopLevel(*window) && !window->destroying && !window->owner)
             return window->handle;
     return nullptr;

@@ -8,7 +8,6 @@
 #include "host/text/case_fold.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +79,7 @@ public:
     uint64_t activations = 0;
 
 private:
-    std::map<uintptr_t, std::unique_ptr<Window>> windows_;
+    std::vector<std::unique_ptr<Window>> windows_;  // oldest first, so in handle order
     std::vector<std::unique_ptr<WindowClass>> classes_;
     uintptr_t nextHandle_ = 0x10010;
     ATOM nextAtom_ = 0xC000;

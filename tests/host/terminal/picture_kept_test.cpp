@@ -122,14 +122,36 @@ private:
         CellPicture laidLast;
     };
 
-    // Every row not marked is as it was in `last`, which then becomes `now`.
-    static void ExpectOnlyMarkedRowsChanged(const std::string& where, const std::vector<char>& marked,
-                                            const CellPicture& now, CellPicture& last)
+    // Every cell outside its row's marked span is as it was in `last`
+    // (its character, its style and the marks on it), which then becomes `now`.
+    static void ExpectOnlyMarkedCellsChanged(const std::string& where, const std::vector<host::CellSpan>& marked,
+                                             const CellPicture& now, CellPicture& last)
     {
         ASSERT_EQ(marked.size(), now.rows.size()) << where;
         if (last.rows.size() == now.rows.size()) {
-            for (size_t r = 0; r < now.rows.size(); r++)
-                EXPECT_TRUE(marked[r] || now.rows[r] == last.rows[r]) << where << r << " changed unmarked";
+            for (size_t r = 0; r < now.rows.size(); r++) {
+                const host::PictureRow& was = last.rows[r];
+                const host::PictureRow& is = now.rows[r];
+                if (was.text.size() != is.text.size()) {
+                    EXPECT_EQ(marked[r], (host::CellSpan{0, static_cast<int>(is.text.size())})) << where << r;
+                    continue;
+                }
+                auto marksAt = [](const host::PictureRow& row, int column) {
+                    std::vector<char32_t> marks;
+                    for (const host::CellMark& mark : row.marks)
+                        if (mark.column == column)
+                            marks.push_back(mark.mark);
+                    return marks;
+                };
+                for (size_t c = 0; c < is.text.size(); c++) {
+                    const int column = static_cast<int>(c);
+                    if (column >= marked[r].first && column < marked[r].last)
+                        continue;
+                    EXPECT_TRUE(was.text[c] == is.text[c] && was.styles[c] == is.styles[c] &&
+                                marksAt(was, column) == marksAt(is, column))
+                        << where << r << ", cell " << c << " changed unmarked";
+                }
+            }
         }
         last = now;
     }
@@ -142,19 +164,19 @@ private:
             const CellPicture& phone = kept.painter.Paint({kept.unicode});
             const CellPicture fresh = host::PhonePainter().Paint({kept.unicode});
             EXPECT_EQ(phone, fresh) << where << ": kept\n" << phone.Text() << "fresh\n" << fresh.Text();
-            const std::vector<char>& damaged = kept.painter.DamagedRows();
-            ExpectOnlyMarkedRowsChanged(where + ": row ", damaged, phone, kept.last);
+            const std::vector<host::CellSpan>& damaged = kept.painter.DamagedRows();
+            ExpectOnlyMarkedCellsChanged(where + ": row ", damaged, phone, kept.last);
 
             TerminalLines lines = text;
             lines.unicode = kept.unicode;
             const CellPicture laid = kept.layout.LayOut(phone, lines, terminal, &damaged);
             const CellPicture laidFresh = host::TerminalLayout().LayOut(fresh, lines, terminal);
             EXPECT_EQ(laid, laidFresh) << where << ": kept\n" << laid.Text() << "fresh\n" << laidFresh.Text();
-            // The terminal presents only the rows the device marked damaged
+            // The terminal presents only the cells the device marked damaged
             // (all of them where it drew its own parts again).
-            std::vector<char> present;
-            kept.layout.RowsToPresent(damaged, kept.layout.DrewOwnParts(), present);
-            ExpectOnlyMarkedRowsChanged(where + ": terminal row ", present, laid, kept.laidLast);
+            std::vector<host::CellSpan> present;
+            kept.layout.RowsToPresent(damaged, kept.layout.DrewOwnParts(), present, kept.layout.DrewPowerLine());
+            ExpectOnlyMarkedCellsChanged(where + ": terminal row ", present, laid, kept.laidLast);
             kept.painter.Presented();
         }
     }
