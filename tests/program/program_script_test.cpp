@@ -523,7 +523,7 @@ TEST_F(ProgramTest, AKilledCopyDoesNotStopTheNextStart)
 
 TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPWR}) {
         // The first show tells that the script is playing; the signal comes
         // during the sleep.
         Copy copy(runtime_, "show\nsleep 30\nshow\n");
@@ -532,6 +532,21 @@ TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
         Finished run = copy.Wait();
         EXPECT_EQ(run.status, 0) << "signal " << signal << ": " << run.err;
         EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
+    }
+}
+
+// A signal no run takes, whose default would end the process where it
+// stands, stops the run as a stop signal does (the script's end told, the
+// rest not played), and then ends it by that signal, for its sender to see.
+TEST_F(ProgramTest, ASignalNoRunTakesEndsTheRunInOrderThenByItself)
+{
+    for (int signal : {SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ, SIGSTKFLT}) {
+        Copy copy(runtime_, "show\nsleep 30\nshow\n");
+        ASSERT_TRUE(copy.WaitForOutput());
+        copy.Signal(signal);
+        Finished run = copy.Wait();
+        EXPECT_EQ(run.status, 128 + signal) << "signal " << signal << ": " << run.err;
+        EXPECT_NE(run.err.find("line 3"), std::string::npos) << "signal " << signal << ": " << run.err;
     }
 }
 

@@ -4,22 +4,81 @@
 #include <cerrno>
 #include <climits>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <iterator>
 
 namespace host {
+
+namespace {
+
+// Those a run ends by, in order, after its window has closed: no run takes
+// them, and whoever sent one expects the process to end of it (a timer that
+// ran out, a limit reached), not to hear that it ended well.
+constexpr int kEndingSignals[] = {SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ, SIGSTKFLT};
+
+// The ending signal taken in first (0: none yet).
+std::atomic<int> g_endingTaken{0};
+
+}  // namespace
 
 sigset_t StopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR})
+        sigaddset(&set, signal);
+    for (int signal : kEndingSignals)
+        sigaddset(&set, signal);
     return set;
+}
+
+bool EndsBySignal(int signal)
+{
+    return std::find(std::begin(kEndingSignals), std::end(kEndingSignals), signal) != std::end(kEndingSignals);
+}
+
+void NoteStopTaken(int signal)
+{
+    int none = 0;
+    if (EndsBySignal(signal))
+        g_endingTaken.compare_exchange_strong(none, signal);
+}
+
+void EndBySignalTaken()
+{
+    int signal = g_endingTaken.load();
+    if (signal == 0) {
+        // One that came after the last wait, or while nothing waited (a start
+        // given up at its lock): still pending, and as much a reason to end.
+        sigset_t pending;
+        if (sigpending(&pending) != 0)
+            return;
+        for (int candidate : kEndingSignals)
+            if (sigismember(&pending, candidate) == 1 && !StopSignalIgnored(candidate)) {
+                signal = candidate;
+                break;
+            }
+    }
+    if (signal == 0)
+        return;
+    // SIGXCPU and SIGXFSZ would also write a core image by default: of a run
+    // that ended in order there is nothing to look at.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    // Raised while held, then let through: it ends the process here.
+    raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
 }
 
 namespace {

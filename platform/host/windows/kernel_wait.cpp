@@ -108,6 +108,7 @@ void KernelWait::TakeStop(int signal)
 {
     if (StopSignalIgnored(signal))
         return;
+    NoteStopTaken(signal);
     stopTaken_ = true;
     AskMainWindowToClose();
 }
