@@ -578,6 +578,9 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
     fs::create_directory(folder);
     const fs::path file = runtime_ / "a-file";
     std::ofstream(file) << "show\n";
+    // Named with the escape that turns on reverse video, were it sent on.
+    const fs::path escaped = runtime_ / "a\x1b[7mfile";
+    std::ofstream(escaped) << "show\n";
     const fs::path locked = runtime_ / "locked.script";
     std::ofstream(locked) << "show\n";
     fs::permissions(locked, fs::perms::none);
@@ -614,6 +617,9 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
         {"a speed above the limit", {"--device-script", file.string(), "--device-speed=100001"}, "/dev/null", speed},
         {"a file as the registry", {"--device-script", file.string(), "--device-registry", file.string()},
          "/dev/null", "pellworth: --device-registry: copies registry " + file.string() + ": is not a folder\n"},
+        {"a registry named with an escape", {"--device-script", file.string(), "--device-registry", escaped.string()},
+         "/dev/null",
+         "pellworth: --device-registry: copies registry \"" + runtime_.string() + "/a\\x1b[7mfile\": is not a folder\n"},
         {"a status run with a script", {"--device-status", "--device-script", file.string()}, "/dev/null",
          "pellworth: --device-status and --device-script cannot be used together\n" + tryHelp},
         {"an unknown status format", {"--device-status", "--device-status-format=xml"}, "/dev/null",
@@ -919,14 +925,18 @@ TEST_F(ProgramTest, APowerSupplyFolderThatGivesNoReadingIsNamedOnceAtTheStart)
     struct Case {
         std::string folder;
         std::string problem;
+        std::string shown;  // the folder as the message names it
     };
-    for (const Case& c : {Case{(runtime_ / "missing").string(), "cannot be read: No such file or directory"},
-                          Case{(runtime_ / "empty").string(), "holds no battery"}}) {
+    const std::string missing = (runtime_ / "missing").string(), empty = (runtime_ / "empty").string();
+    for (const Case& c : {Case{missing, "cannot be read: No such file or directory", missing},
+                          Case{empty, "holds no battery", empty},
+                          Case{(runtime_ / "gone\x1b]0;titled\x07").string(), "cannot be read: No such file or directory",
+                               "\"" + runtime_.string() + "/gone\\x1b]0;titled\\x07\""}}) {
         auto copy = Copy::Run(runtime_, {"--device-power", "real", "--device-sysfs", c.folder, "--device-script",
                                          script.string()});
         Finished run = copy->Wait();
         EXPECT_EQ(run.status, 0) << c.folder;
-        EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.folder + " " + c.problem + "\n");
+        EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.shown + " " + c.problem + "\n");
         EXPECT_NE(run.out.find(" level : 255%"), std::string::npos) << c.folder << ": " << run.out;
     }
 }

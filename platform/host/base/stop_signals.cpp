@@ -84,33 +84,30 @@ void EndBySignalTaken()
 namespace {
 // Set once the process holds them for its whole life.
 bool g_heldForLife = false;
-// The stop signal let in during a wait without the descriptor (0: none),
-// until it is put back pending.
-std::atomic<int> g_letIn{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+// The signals let in during a wait without a descriptor for them, one bit
+// each, until they are put back pending.
+std::atomic<uint64_t> g_letIn{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "set from a signal handler");
+static_assert(NSIG <= 65, "one bit a signal");
 
-void OnStopLetIn(int signal)
+void OnLetIn(int signal)
 {
-    g_letIn.store(signal);
+    g_letIn.fetch_or(uint64_t{1} << (signal - 1));
 }
 
-// The handler for the stop signals that are not ignored, set once and kept:
-// held outside the waits that let them in, they never reach it elsewhere.
-void SetLetInHandler()
+// The handler for a held signal let in, set once for each and kept: held
+// outside the waits that let them in, they never reach it elsewhere.
+void SetLetInHandler(int signal)
 {
-    static const bool set = [] {
-        const sigset_t stops = StopSignals();
-        for (int signal = 1; signal < NSIG; ++signal) {
-            if (sigismember(&stops, signal) != 1 || StopSignalIgnored(signal))
-                continue;
-            struct sigaction action {};
-            action.sa_handler = OnStopLetIn;
-            sigfillset(&action.sa_mask);
-            sigaction(signal, &action, nullptr);
-        }
-        return true;
-    }();
-    (void)set;
+    static uint64_t set = 0;
+    const uint64_t bit = uint64_t{1} << (signal - 1);
+    if (set & bit)
+        return;
+    set |= bit;
+    struct sigaction action {};
+    action.sa_handler = OnLetIn;
+    sigfillset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
 }
 }  // namespace
 
@@ -169,26 +166,33 @@ int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs)
     return PollWatchingStops(fds, count, timeoutMs < 0 ? nullptr : &timeout);
 }
 
-int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout)
+int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* alsoLetIn)
 {
-    if (StopSignalFd() >= 0)
+    const bool stopsLetIn = StopSignalFd() < 0;
+    if (!stopsLetIn && !alsoLetIn)
         return ppoll(fds, count, timeout, nullptr);
-    // No descriptor could be made for them (none was left): the held stop
+    // No descriptor could be made for them (none was left): the held
     // signals are let in for the length of the wait, which one then ends at
-    // once, and put back pending after it, as the descriptor would have left
+    // once, and put back pending after it, as a descriptor would have left
     // them. One pending already comes in as the wait begins.
-    SetLetInHandler();
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     const sigset_t stops = StopSignals();
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (sigismember(&stops, signal) == 1 && !StopSignalIgnored(signal))
-            sigdelset(&mask, signal);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        const bool letIn = (stopsLetIn && sigismember(&stops, signal) == 1) ||
+                           (alsoLetIn && sigismember(alsoLetIn, signal) == 1);
+        if (!letIn || StopSignalIgnored(signal))
+            continue;
+        SetLetInHandler(signal);
+        sigdelset(&mask, signal);
+    }
     const int result = ppoll(fds, count, timeout, &mask);
     const int error = errno;
-    // Whichever thread took it in, one that came is put back by someone.
-    if (const int signal = g_letIn.exchange(0))
-        kill(getpid(), signal);
+    // Whichever thread took them in, those that came are put back by someone.
+    const uint64_t came = g_letIn.exchange(0);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (came & (uint64_t{1} << (signal - 1)))
+            kill(getpid(), signal);
     errno = error;
     return result;
 }

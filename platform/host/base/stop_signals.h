@@ -64,8 +64,10 @@ int StopSignalFd();
 // StopSignalPending and the kernel wait takes it in as it would have.
 int PollWatchingStops(pollfd* fds, nfds_t count, int timeoutMs);
 // The same to the nanosecond (null: no limit), for the device's timers,
-// which at the top speed are due more often than once a millisecond.
-int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout);
+// which at the top speed are due more often than once a millisecond; held
+// signals in `alsoLetIn` (those whose own descriptor could not be made)
+// end it in the same way, and are left pending for the caller.
+int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* alsoLetIn = nullptr);
 
 // Waits in the kernel until `fd` is ready for `events` (POLLIN or POLLOUT)
 // or a stop signal is pending. True once `fd` is ready (it wins when both

@@ -62,6 +62,8 @@ private:
     void HandlePendingSignals();
     void TakeStop(int signal);
     void HandleRefreshSignals();
+    // The same where their descriptor could not be made: the pending ones.
+    void HandlePendingRefreshSignals();
 
     int signalFd_ = -1;
     int refreshFd_ = -1;
