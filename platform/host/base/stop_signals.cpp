@@ -20,12 +20,19 @@ namespace {
 // ran out, a limit reached), not to hear that it ended well.
 constexpr int kEndingSignals[] = {SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ, SIGSTKFLT};
 
-// The ending signal taken in first (0: none yet).
+// The ending signal taken in, or seen pending, first (0: none yet).
 std::atomic<int> g_endingTaken{0};
 
 }  // namespace
 
 sigset_t StopSignals()
+{
+    sigset_t set = HeldStopSignals();
+    sigdelset(&set, SIGALRM);
+    return set;
+}
+
+sigset_t HeldStopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
@@ -50,19 +57,7 @@ void NoteStopTaken(int signal)
 
 void EndBySignalTaken()
 {
-    int signal = g_endingTaken.load();
-    if (signal == 0) {
-        // One that came after the last wait, or while nothing waited (a start
-        // given up at its lock): still pending, and as much a reason to end.
-        sigset_t pending;
-        if (sigpending(&pending) != 0)
-            return;
-        for (int candidate : kEndingSignals)
-            if (sigismember(&pending, candidate) == 1 && !StopSignalIgnored(candidate)) {
-                signal = candidate;
-                break;
-            }
-    }
+    const int signal = g_endingTaken.load();
     if (signal == 0)
         return;
     // SIGXCPU and SIGXFSZ would also write a core image by default: of a run
@@ -113,7 +108,7 @@ void SetLetInHandler(int signal)
 
 void HoldStopSignals()
 {
-    sigset_t set = StopSignals();
+    sigset_t set = HeldStopSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
     g_heldForLife = true;
 }
@@ -131,13 +126,14 @@ bool StopSignalPending()
     sigset_t pending;
     if (sigpending(&pending) != 0)
         return true;  // cannot tell: the caller looks the long way
-    const sigset_t stops = StopSignals();
+    const sigset_t stops = HeldStopSignals();
     bool stop = false;
     for (int signal = 1; signal < NSIG; ++signal) {
         if (sigismember(&stops, signal) != 1 || sigismember(&pending, signal) != 1)
             continue;
         if (!StopSignalIgnored(signal)) {
             stop = true;
+            NoteStopTaken(signal);  // ends the process even if no wait takes it in
             continue;
         }
         sigset_t one;
@@ -152,7 +148,7 @@ bool StopSignalPending()
 int StopSignalFd()
 {
     static const int fd = [] {
-        sigset_t set = StopSignals();
+        sigset_t set = HeldStopSignals();
         return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     }();
     return fd;
@@ -177,7 +173,7 @@ int PollWatchingStops(pollfd* fds, nfds_t count, const timespec* timeout, const 
     // them. One pending already comes in as the wait begins.
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    const sigset_t stops = StopSignals();
+    const sigset_t stops = HeldStopSignals();
     for (int signal = 1; signal < NSIG; ++signal) {
         const bool letIn = (stopsLetIn && sigismember(&stops, signal) == 1) ||
                            (alsoLetIn && sigismember(alsoLetIn, signal) == 1);

@@ -55,7 +55,7 @@ KernelWait::KernelWait()
     // to change, or to put back.
     restoreMask_ = !StopSignalsHeldForLife();
     if (restoreMask_) {
-        sigset_t set = StopSignals();
+        sigset_t set = HeldStopSignals();
         sigprocmask(SIG_BLOCK, &set, &previousMask_);
     }
 }
@@ -109,7 +109,7 @@ void KernelWait::HandleSignals()
 
 void KernelWait::HandlePendingSignals()
 {
-    const sigset_t stops = StopSignals();
+    const sigset_t stops = HeldStopSignals();
     const timespec now{};
     for (int signal; (signal = sigtimedwait(&stops, nullptr, &now)) > 0;)
         TakeStop(signal);
