@@ -561,7 +561,7 @@ TEST_F(ProgramTest, AKilledCopyDoesNotStopTheNextStart)
 
 TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPWR}) {
         // The first show tells that the script is playing; the signal comes
         // during the sleep.
         Copy copy(runtime_, "show\nsleep 30\nshow\n");
@@ -570,6 +570,21 @@ TEST_F(ProgramTest, AStopSignalClosesTheWindowAndTheProgramEndsWithZero)
         Finished run = copy.Wait();
         EXPECT_EQ(run.status, 0) << "signal " << signal << ": " << run.err;
         EXPECT_NE(run.err.find("line 3"), std::string::npos) << run.err;
+    }
+}
+
+// A signal no run takes, whose default would end the process where it
+// stands, stops the run as a stop signal does (the script's end told, the
+// rest not played), and then ends it by that signal, for its sender to see.
+TEST_F(ProgramTest, ASignalNoRunTakesEndsTheRunInOrderThenByItself)
+{
+    for (int signal : {SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU, SIGXFSZ, SIGSTKFLT}) {
+        Copy copy(runtime_, "show\nsleep 30\nshow\n");
+        ASSERT_TRUE(copy.WaitForOutput());
+        copy.Signal(signal);
+        Finished run = copy.Wait();
+        EXPECT_EQ(run.status, 128 + signal) << "signal " << signal << ": " << run.err;
+        EXPECT_NE(run.err.find("line 3"), std::string::npos) << "signal " << signal << ": " << run.err;
     }
 }
 
@@ -601,6 +616,9 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
     fs::create_directory(folder);
     const fs::path file = runtime_ / "a-file";
     std::ofstream(file) << "show\n";
+    // Named with the escape that turns on reverse video, were it sent on.
+    const fs::path escaped = runtime_ / "a\x1b[7mfile";
+    std::ofstream(escaped) << "show\n";
     const fs::path locked = runtime_ / "locked.script";
     std::ofstream(locked) << "show\n";
     fs::permissions(locked, fs::perms::none);
@@ -637,6 +655,9 @@ TEST_F(ProgramTest, EveryBadStartIsNamedAndEndsWithStatusTwo)
         {"a speed above the limit", {"--device-script", file.string(), "--device-speed=100001"}, "/dev/null", speed},
         {"a file as the registry", {"--device-script", file.string(), "--device-registry", file.string()},
          "/dev/null", "pellworth: --device-registry: copies registry " + file.string() + ": is not a folder\n"},
+        {"a registry named with an escape", {"--device-script", file.string(), "--device-registry", escaped.string()},
+         "/dev/null",
+         "pellworth: --device-registry: copies registry \"" + runtime_.string() + "/a\\x1b[7mfile\": is not a folder\n"},
         {"a status run with a script", {"--device-status", "--device-script", file.string()}, "/dev/null",
          "pellworth: --device-status and --device-script cannot be used together\n" + tryHelp},
         {"an unknown status format", {"--device-status", "--device-status-format=xml"}, "/dev/null",
@@ -942,14 +963,18 @@ TEST_F(ProgramTest, APowerSupplyFolderThatGivesNoReadingIsNamedOnceAtTheStart)
     struct Case {
         std::string folder;
         std::string problem;
+        std::string shown;  // the folder as the message names it
     };
-    for (const Case& c : {Case{(runtime_ / "missing").string(), "cannot be read: No such file or directory"},
-                          Case{(runtime_ / "empty").string(), "holds no battery"}}) {
+    const std::string missing = (runtime_ / "missing").string(), empty = (runtime_ / "empty").string();
+    for (const Case& c : {Case{missing, "cannot be read: No such file or directory", missing},
+                          Case{empty, "holds no battery", empty},
+                          Case{(runtime_ / "gone\x1b]0;titled\x07").string(), "cannot be read: No such file or directory",
+                               "\"" + runtime_.string() + "/gone\\x1b]0;titled\\x07\""}}) {
         auto copy = Copy::Run(runtime_, {"--device-power", "real", "--device-sysfs", c.folder, "--device-script",
                                          script.string()});
         Finished run = copy->Wait();
         EXPECT_EQ(run.status, 0) << c.folder;
-        EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.folder + " " + c.problem + "\n");
+        EXPECT_EQ(run.err, "pellworth: device: the power-supply folder " + c.shown + " " + c.problem + "\n");
         EXPECT_NE(run.out.find(" level : 255%"), std::string::npos) << c.folder << ": " << run.out;
     }
 }

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,9 +81,10 @@ enum class BarOutput { Pipe, Socket, PipeAndClicks, Datagram };
 class StatusRun {
 public:
     // `options` follow --device-status unless they name it themselves;
-    // `shell` runs the command through sh -c, as some bars do.
+    // `shell` runs the command through sh -c, as some bars do; `descriptors`
+    // (0: none) limits the run to that many, the standard three with them.
     StatusRun(const fs::path& work, std::vector<std::string> options, bool shell = false,
-              BarOutput output = BarOutput::Pipe)
+              BarOutput output = BarOutput::Pipe, rlim_t descriptors = 0)
         : errPath_(work / ("status" + std::to_string(serial_++) + ".err"))
     {
         int pipeFds[2];
@@ -102,6 +104,9 @@ public:
             if (output == BarOutput::Socket           ? dup2(pipeFds[1], STDIN_FILENO) < 0
                 : output == BarOutput::PipeAndClicks ? dup2(clickFds[0], STDIN_FILENO) < 0
                                                      : !freopen("/dev/null", "r", stdin))
+                _exit(126);
+            const rlimit limit{descriptors, descriptors};
+            if (descriptors > 0 && (close_range(3, ~0U, 0) != 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0))
                 _exit(126);
             std::vector<std::string> args{PELLWORTH_PROGRAM};
             if (std::find(options.begin(), options.end(), "--device-status") == options.end())
@@ -147,6 +152,19 @@ public:
     {
         if (!status_)
             kill(pid_, signal);
+    }
+    // Whether the run sleeps (in its wait) within `within`, rather than runs on.
+    bool Sleeps(std::chrono::milliseconds within = 5s) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        do {
+            const std::string stat = ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+            const size_t close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S')
+                return true;
+            std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
     }
 
     // The next line, without its line feed; nothing if none comes in time.
@@ -553,6 +571,69 @@ TEST_F(StatusBarTest, AFolderThatCannotBeUsedIsNamedByTheRunAndByDeviceRefresh)
         EXPECT_EQ(run.Ended(2s), 0) << c.what;
         EXPECT_EQ(run.Errors(), "pellworth: device: --device-refresh cannot reach this run: " + problem + "\n")
             << c.what;
+    }
+}
+
+// A folder whose name holds control bytes is named with them escaped, by
+// the run and by --device-refresh alike, never sent on to the terminal.
+TEST_F(StatusBarTest, AFolderNamedWithControlBytesIsShownEscaped)
+{
+    const fs::path runtime = work_ / "run\x1b]0;titled\x07";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    std::ofstream(runtime / "pellworth") << "x";
+    const std::string shown = "\"" + work_.string() + "/run\\x1b]0;titled\\x07/pellworth\"";
+    StatusRun run(runtime, {"--device-power", "simulated", "--device-status-format", "plain"});
+    EXPECT_EQ(run.NextLine(), "32h:55m");
+    const Finished refresh = RunToEnd(runtime, {"--device-refresh"});
+    EXPECT_EQ(refresh.status, 1);
+    EXPECT_EQ(refresh.err, "pellworth: cannot look for status-bar runs: copies registry " + shown +
+                               ": is not a folder\npellworth: no status-bar run of this user was found in " + shown +
+                               "; nothing was refreshed\n");
+    run.CloseOutput();
+    EXPECT_EQ(run.Ended(2s), 0);
+    EXPECT_EQ(run.Errors(), "pellworth: device: --device-refresh cannot reach this run: copies registry " + shown +
+                                ": is not a folder\n");
+}
+
+// Under a tight limit on descriptors the run goes on: it names what it could
+// not do and why (no descriptor left), and SIGUSR1 still refreshes it, even
+// with no descriptor left to take the signal through.
+TEST_F(StatusBarTest, UnderATightDescriptorLimitTheRunSaysWhyAndSIGUSR1StillRefreshes)
+{
+#if defined(PELLWORTH_PROGRAM_EMULATED)
+    GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+#elif defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
+#endif
+#endif
+    const std::string folder = (work_ / "pellworth").string();
+    const struct {
+        rlim_t descriptors;
+        std::string problem;
+    } cases[] = {
+        // None for the signals' descriptors, nor for the registry's folder.
+        {3, "copies registry " + folder + ": cannot open the folder: Too many open files"},
+        // The folder open, none left to read the start time through /proc.
+        {5, "this process's start time cannot be read from /proc: Too many open files"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(work_ / "pellworth");
+        StatusRun run(work_, {"--device-power", "simulated"}, false, BarOutput::Pipe, c.descriptors);
+        json::Object first = run.NextObject();
+        EXPECT_NE(Text(first, "tooltip").find("start level : 0%"), std::string::npos) << c.descriptors;
+        EXPECT_TRUE(run.Sleeps()) << c.descriptors << " descriptors: the wait does not end at once, over and over";
+        run.Signal(SIGUSR1);
+        json::Object refreshed = run.NextObject();
+        EXPECT_NE(Text(refreshed, "tooltip").find("start level : 80%"), std::string::npos)
+            << c.descriptors << " descriptors: " << Text(refreshed, "tooltip");
+        run.CloseOutput();
+        EXPECT_EQ(run.Ended(2s), 0) << c.descriptors;
+        EXPECT_EQ(run.Errors(), "pellworth: device: --device-refresh cannot reach this run: " + c.problem + "\n")
+            << c.descriptors;
     }
 }
 

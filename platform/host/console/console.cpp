@@ -33,6 +33,8 @@ void Type(std::u16string_view units)
         PostCharacter(unit);
 }
 
+void ChangeInLine(std::function<void()> change) { PostInputChange(std::move(change)); }
+
 void Close() { AskMainWindowToClose(); }
 
 void EndProgram() { Queue().PostQuit(0); }

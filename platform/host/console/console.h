@@ -36,6 +36,10 @@ void PressKey(UINT virtualKey);
 // surrogate units, as the keyboard delivers it).
 void Type(char32_t character);
 void Type(std::u16string_view units);
+// A change to the device the person makes with its own keys (the simulated
+// battery's), made in line with the keys pressed before it: once the
+// program has handled them, as a key would be.
+void ChangeInLine(std::function<void()> change);
 // The system asks the main window to close (Esc, a script's end, a lost
 // terminal or status bar).
 void Close();

@@ -9,6 +9,7 @@
 
 #include "host/instances/private_folder.h"
 #include "host/instances/registry_files.h"
+#include "host/text/shown_text.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -62,7 +63,7 @@ InstanceRegistry::InstanceRegistry(std::filesystem::path folder)
     if (problem_.empty())
         problem_ = OpenChannel();
     if (!problem_.empty()) {
-        problem_ = "copies registry " + folder_.string() + ": " + problem_;
+        problem_ = "copies registry " + ShownText(folder_.native()) + ": " + problem_;
         channel_ = Fd();
         directory_ = Fd();
     }
@@ -92,7 +93,7 @@ Result<void> InstanceRegistry::Usable() const
     if (!problem_.empty())
         return Fail(problem_);
     if (!InOwner())
-        return Fail("copies registry " + folder_.string() + ": belongs to process " + std::to_string(owner_));
+        return Fail("copies registry " + ShownText(folder_.native()) + ": belongs to process " + std::to_string(owner_));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "host/instances/status_runs.h"
 
 #include "host/instances/private_folder.h"
+#include "host/text/shown_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,7 +45,7 @@ constexpr int kMostEntriesLookedAt = 1024;
 // copies in the same folder says its own.
 std::string InFolder(const std::filesystem::path& folder, const std::string& problem)
 {
-    return "copies registry " + folder.string() + ": " + problem;
+    return "copies registry " + ShownText(folder.native()) + ": " + problem;
 }
 
 std::string RecordFileName(pid_t pid, uint64_t start, std::string_view extension)
@@ -249,9 +250,13 @@ StatusRunRecord::StatusRunRecord(const std::filesystem::path& folder) : owner_(g
         return;
     }
     folder_ = std::move(checked.descriptor);
+    errno = 0;
     std::optional<uint64_t> start = ProcessStartTime(owner_);
     if (!start) {
-        problem_ = "this process's start time cannot be read from /proc";
+        // Most often no descriptor left for /proc (EMFILE), which says so.
+        const int error = errno;
+        problem_ = std::string("this process's start time cannot be read from /proc") +
+                   (error ? std::string(": ") + std::strerror(error) : std::string());
         return;
     }
     // Ended runs' records go first, so that they never pile up.
@@ -301,7 +306,7 @@ RefreshOutcome RefreshEveryUsersStatusRuns(const std::filesystem::path& runtimeR
     FileDescriptor root(open(runtimeRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::unique_ptr<DIR, int (*)(DIR*)> dir(root ? fdopendir(dup(root.Get())) : nullptr, closedir);
     if (!dir) {
-        outcome.problems.push_back(runtimeRoot.string() + " cannot be read: " + std::strerror(errno));
+        outcome.problems.push_back(ShownText(runtimeRoot.native()) + " cannot be read: " + std::strerror(errno));
         return outcome;
     }
     // Each step is checked on the descriptor it leads to, never followed

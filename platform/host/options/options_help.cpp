@@ -56,9 +56,10 @@ A start that finds a copy running in its registry brings that copy to the
 front, says so on standard error and ends with 0; if that copy does not
 answer within 5 s, the start names it and ends with 4. Without a terminal and
 without a script the program runs unseen until it is stopped, and says so.
-The stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) close the window in order
-within a second, whatever the run waits for; SIGUSR1 presses Refresh, except
-in a script run, which ignores it. At the terminal: Esc (alone), Ctrl-C or
+The stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR) close the window
+in order within a second, whatever the run waits for; SIGUSR2, SIGALRM and
+the other signals no run takes do the same, then end it by the signal itself.
+SIGUSR1 presses Refresh, except in a script run, which ignores it. At the terminal: Esc (alone), Ctrl-C or
 Ctrl-\ quit, F1/F2 are the soft keys, Ctrl-Z suspends until fg.
 Exit status: the program's own (0), also after a stop signal; 1 when
 --device-refresh reached no run; 2 when the device cannot start (a bad

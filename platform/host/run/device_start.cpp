@@ -39,6 +39,10 @@ void PrepareProcess()
 
 void EndProcess(int status)
 {
+    // The terminal and the registry are as they were by now: a signal that
+    // ends a run by its default action may do so.
+    std::fflush(nullptr);
+    EndBySignalTaken();
 #if defined(__SANITIZE_ADDRESS__)
     std::exit(status);
 #elif defined(__has_feature)

@@ -4,6 +4,7 @@
 #include "host/base/phone.h"
 #include "host/power/default_power_source.h"
 #include "host/power/sysfs_power_source.h"
+#include "host/text/shown_text.h"
 
 #include <string>
 
@@ -18,7 +19,7 @@ void SayOfPowerSupplyFolder(const DeviceOptions& options)
     if (!named)
         return;
     if (auto problem = SysfsPowerSource::Problem(options.sysfsRoot))
-        WriteToStandardError("pellworth: device: the power-supply folder " + options.sysfsRoot.string() + " " +
+        WriteToStandardError("pellworth: device: the power-supply folder " + ShownText(options.sysfsRoot.native()) + " " +
                              *problem + "\n");
 }
 

@@ -4,6 +4,7 @@
 #include "host/instances/instance_registry.h"
 #include "host/instances/status_runs.h"
 #include "host/run/run_status.h"
+#include "host/text/shown_text.h"
 
 #include <cstring>
 #include <string>
@@ -32,7 +33,7 @@ int RunRefresh(const DeviceOptions& options)
     if (outcome.reached.empty()) {
         WriteToStandardError(std::string("pellworth: no status-bar run ") +
                              (options.allUsers ? "of any user was found in " + std::string(kUsersRuntimeRoot)
-                                               : "of this user was found in " + folder.string()) +
+                                               : "of this user was found in " + ShownText(folder.native())) +
                              "; nothing was refreshed\n");
         // A rule run on every charger event (udev) finds none whenever no
         // bar runs: that is no failure of the rule.

@@ -133,17 +133,20 @@ void TerminalEvents::Handle(const TerminalKey& key)
     case Kind::End: console::PressKey(VK_END); break;
     case Kind::PageUp: console::PressKey(VK_PRIOR); break;
     case Kind::PageDown: console::PressKey(VK_NEXT); break;
+    // The battery's keys change the device, not the program's input: made
+    // in line with the keys before them, so that a Refresh pressed first
+    // reads the battery as it was.
     case Kind::Charger:
-        if (simulated_)
-            simulated_->SetOnCharger(!simulated_->OnCharger());
+        if (SimulatedBattery* battery = simulated_)
+            console::ChangeInLine([battery] { battery->SetOnCharger(!battery->OnCharger()); });
         break;
     case Kind::LevelDown:
-        if (simulated_)
-            simulated_->AdjustLevel(-1);
+        if (SimulatedBattery* battery = simulated_)
+            console::ChangeInLine([battery] { battery->AdjustLevel(-1); });
         break;
     case Kind::LevelUp:
-        if (simulated_)
-            simulated_->AdjustLevel(+1);
+        if (SimulatedBattery* battery = simulated_)
+            console::ChangeInLine([battery] { battery->AdjustLevel(+1); });
         break;
     }
 }

@@ -100,16 +100,28 @@ Result<void> TerminalScreen::TakeOver()
     const int cursesFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     FILE* out = cursesFd >= 0 ? fdopen(cursesFd, "w") : nullptr;
     if (!out) {
+        const int error = errno;  // before the giving up, whose calls set their own
         if (cursesFd >= 0)
             close(cursesFd);
         giveUp();
-        return Fail(std::string("the terminal cannot be written to: ") + std::strerror(errno));
+        return Fail(std::string("the terminal cannot be written to: ") + std::strerror(error));
     }
     // newterm, unlike initscr, reports an unusable terminal instead of exiting.
     SCREEN* screen = newterm(nullptr, out, stdin);
     if (!screen) {
+        // The terminal's description is read from a file, which curses
+        // passes over when it cannot be opened and then looks for elsewhere
+        // (its errno is the last place's): where no descriptor is left,
+        // that is the cause, not the terminal.
+        const int spare = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int error = errno;
+        if (spare >= 0)
+            close(spare);
         std::fclose(out);
         giveUp();
+        if (spare < 0 && (error == EMFILE || error == ENFILE))
+            return Fail("the description of this terminal (TERM=" + ShownText(term) + ") cannot be read: " +
+                        std::strerror(error));
         return Fail("this terminal cannot be drawn on (TERM=" + ShownText(term) + ")");
     }
     screen_.reset(new Screen{screen, out});

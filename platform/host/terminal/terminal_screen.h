@@ -94,6 +94,9 @@ private:
     // Lets the terminal's signals through again, as they were before.
     void ReleaseSignals();
     void Suspend();
+    // Leaves the screen, where the terminal lets it, for a program stopped
+    // from outside and continued in the background.
+    void LeaveScreenFromBackground();
     void FollowSize();
     // Stops the program, as the kernel stops a job in the background that
     // would change its terminal, until it is in the terminal's foreground;

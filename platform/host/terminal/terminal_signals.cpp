@@ -122,9 +122,15 @@ void TerminalScreen::HandleSignals(bool ending)
         return;  // closing: the terminal is the shell's now
     if (suspend)
         Suspend();
+    // Stopped from outside (SIGSTOP, which no program can catch) and
+    // continued in the background (bg, or the continue a kill sends after
+    // its signal): the phone's screen is still up, under whatever the shell
+    // writes now.
+    if (continued && !suspend && !programModesWaiting_ && !InForeground())
+        LeaveScreenFromBackground();
     // Continued in the background (bg), it takes the terminal only once it
-    // is in the foreground again.
-    if ((suspend || continued) && !AwaitForeground()) {
+    // is in the foreground again; ending, it waits for nothing.
+    if ((suspend || continued) && ((ending && !InForeground()) || !AwaitForeground())) {
         givenUp_ = true;
         return;
     }
@@ -139,6 +145,22 @@ void TerminalScreen::HandleSignals(bool ending)
         FollowSize();
         resized_ = true;
     }
+}
+
+void TerminalScreen::LeaveScreenFromBackground()
+{
+    // The screen is left as at Ctrl-Z, and taken back at the first drawing
+    // after fg; but not the modes: the shell put its own back when the job
+    // stopped, and a job in the background that set them would be stopped
+    // for it. Where the terminal stops such a job for a write too (tostop),
+    // the screen stays as it is: nothing can be written before fg.
+    termios modes{};
+    if (tcgetattr(STDOUT_FILENO, &modes) != 0 || (modes.c_lflag & TOSTOP))
+        return;
+    endwin();
+    output_->Deliver();
+    output_->Finish(terminal_screen::kGivingBackPatience);
+    programModesWaiting_ = true;
 }
 
 void TerminalScreen::Suspend()

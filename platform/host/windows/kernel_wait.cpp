@@ -55,7 +55,7 @@ KernelWait::KernelWait()
     // to change, or to put back.
     restoreMask_ = !StopSignalsHeldForLife();
     if (restoreMask_) {
-        sigset_t set = StopSignals();
+        sigset_t set = HeldStopSignals();
         sigprocmask(SIG_BLOCK, &set, &previousMask_);
     }
 }
@@ -89,6 +89,17 @@ void KernelWait::HandleRefreshSignals()
         refresh_();
 }
 
+void KernelWait::HandlePendingRefreshSignals()
+{
+    const sigset_t set = RefreshSignals();
+    const timespec now{};
+    bool pressed = false;
+    while (sigtimedwait(&set, nullptr, &now) > 0)
+        pressed = true;
+    if (pressed)
+        refresh_();
+}
+
 void KernelWait::HandleSignals()
 {
     signalfd_siginfo info;
@@ -98,7 +109,7 @@ void KernelWait::HandleSignals()
 
 void KernelWait::HandlePendingSignals()
 {
-    const sigset_t stops = StopSignals();
+    const sigset_t stops = HeldStopSignals();
     const timespec now{};
     for (int signal; (signal = sigtimedwait(&stops, nullptr, &now)) > 0;)
         TakeStop(signal);
@@ -108,6 +119,7 @@ void KernelWait::TakeStop(int signal)
 {
     if (StopSignalIgnored(signal))
         return;
+    NoteStopTaken(signal);
     stopTaken_ = true;
     AskMainWindowToClose();
 }
@@ -123,49 +135,85 @@ std::vector<int> KernelWait::Wait(std::optional<std::chrono::microseconds> timeo
     // to take in, so that a short run makes none.
     const std::optional<timespec> limit = Timeout(timeout);
     if (limit && limit->tv_sec == 0 && limit->tv_nsec == 0 && watched.empty() && writable < 0 && refreshFd_ < 0 &&
-        RemoteRequestFd() < 0 && !StopSignalPending())
+        !refresh_ && RemoteRequestFd() < 0 && !StopSignalPending())
         return {};
     if (signalFd_ < 0)
         signalFd_ = StopSignalFd();
 
     // The descriptors polled: held in place for the few a caller watches (the
-    // terminal), so a wait that ends in its timeout allocates nothing. A
-    // descriptor of -1 is passed over by poll.
+    // terminal), so a wait that ends in its timeout allocates nothing. Only
+    // those there are go in: poll refuses (EINVAL) more entries than the
+    // process may have descriptors, -1 ones counted, so under a limit of
+    // three a wait with its unused entries would end at once, again and again.
     constexpr size_t kOwn = 4;
+    enum class Role : unsigned char { Stops, Requests, Refresh, Writable, Watched };
     std::array<pollfd, kOwn + kInlineWatched> inlineFds;
+    std::array<Role, kOwn + kInlineWatched> inlineRoles;
     std::vector<pollfd> manyFds;
-    std::span<pollfd> fds(inlineFds.data(), kOwn + watched.size());
+    std::vector<Role> manyRoles;
+    pollfd* fds = inlineFds.data();
+    Role* roles = inlineRoles.data();
     if (watched.size() > kInlineWatched) {
         manyFds.resize(kOwn + watched.size());
-        fds = manyFds;
+        manyRoles.resize(kOwn + watched.size());
+        fds = manyFds.data();
+        roles = manyRoles.data();
     }
-    fds[0] = pollfd{signalFd_, POLLIN, 0};
-    fds[1] = pollfd{RemoteRequestFd(), POLLIN, 0};
-    fds[2] = pollfd{refreshFd_, POLLIN, 0};
-    fds[3] = pollfd{writable, POLLOUT, 0};
+    size_t used = 0;
+    auto add = [&](int fd, short events, Role role) {
+        if (fd < 0)
+            return;
+        fds[used] = pollfd{fd, events, 0};
+        roles[used++] = role;
+    };
+    add(signalFd_, POLLIN, Role::Stops);
+    add(RemoteRequestFd(), POLLIN, Role::Requests);
+    add(refreshFd_, POLLIN, Role::Refresh);
+    add(writable, POLLOUT, Role::Writable);
     // No events asked: poll still says POLLHUP and POLLERR.
     const short events = watch == Watch::Readable ? POLLIN : 0;
-    for (size_t i = 0; i < watched.size(); i++)
-        fds[kOwn + i] = pollfd{watched[i], events, 0};
+    for (int fd : watched)
+        add(fd, events, Role::Watched);
 
     std::vector<int> ready;
-    int count = PollWatchingStops(fds.data(), fds.size(), limit ? &*limit : nullptr);
+    // Without its descriptor (none was left under the process's limit),
+    // SIGUSR1 ends the wait as the stops do without theirs, and is taken
+    // from those pending.
+    const sigset_t refreshSignals = RefreshSignals();
+    const bool refreshLetIn = refresh_ && refreshFd_ < 0;
+    int count = PollWatchingStops(fds, used, limit ? &*limit : nullptr, refreshLetIn ? &refreshSignals : nullptr);
     // Without their descriptor, a stop that came is left pending.
     if (signalFd_ < 0)
         HandlePendingSignals();
+    if (refreshLetIn)
+        HandlePendingRefreshSignals();
     if (count <= 0)
         return ready;  // the timeout, or an interruption: the caller looks again
-    if (fds[0].revents & POLLIN)
-        HandleSignals();
-    if (fds[1].revents & (POLLIN | POLLERR | POLLHUP))
-        HandleRemoteRequests();
-    if (fds[2].revents & POLLIN)
-        HandleRefreshSignals();
-    if (fds[3].revents & (POLLOUT | POLLERR | POLLHUP))
-        ready.push_back(writable);
-    for (size_t i = kOwn; i < fds.size(); i++)
-        if (fds[i].revents & (POLLIN | POLLERR | POLLHUP))
-            ready.push_back(fds[i].fd);
+    for (size_t i = 0; i < used; i++) {
+        const short revents = fds[i].revents;
+        switch (roles[i]) {
+        case Role::Stops:
+            if (revents & POLLIN)
+                HandleSignals();
+            break;
+        case Role::Requests:
+            if (revents & (POLLIN | POLLERR | POLLHUP))
+                HandleRemoteRequests();
+            break;
+        case Role::Refresh:
+            if (revents & POLLIN)
+                HandleRefreshSignals();
+            break;
+        case Role::Writable:
+            if (revents & (POLLOUT | POLLERR | POLLHUP))
+                ready.push_back(writable);
+            break;
+        case Role::Watched:
+            if (revents & (POLLIN | POLLERR | POLLHUP))
+                ready.push_back(fds[i].fd);
+            break;
+        }
+    }
     return ready;
 }
 

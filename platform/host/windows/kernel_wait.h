@@ -17,7 +17,8 @@ namespace host {
 
 class KernelWait {
 public:
-    // Takes the stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) away from
+    // Takes the stop signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPWR, and
+    // those a run ends by: SIGUSR2, SIGALRM, ...; see stop_signals.h) away from
     // their default action and into the device's descriptor for them; each
     // asks the main window to close. One that came while they were held
     // (HoldStopSignals) is taken in at the first wait.
@@ -61,6 +62,8 @@ private:
     void HandlePendingSignals();
     void TakeStop(int signal);
     void HandleRefreshSignals();
+    // The same where their descriptor could not be made: the pending ones.
+    void HandlePendingRefreshSignals();
 
     int signalFd_ = -1;
     int refreshFd_ = -1;

@@ -106,11 +106,13 @@ bool MessageQueue::Peek(MSG& message, HWND filter, UINT first, UINT last, bool r
             quitPending_ = false;
         return true;
     }
-    found = std::find_if(input_.begin(), input_.end(), [&](const MSG& m) { return Matches(m, filter, first, last); });
-    if (found != input_.end()) {
-        message = *found;
+    MakeChangesDue();
+    auto key = std::find_if(input_.begin(), input_.end(),
+                            [&](const Input& in) { return !in.change && Matches(in.message, filter, first, last); });
+    if (key != input_.end()) {
+        message = key->message;
         if (remove)
-            input_.erase(found);
+            input_.erase(key);
         return true;
     }
     MarkDueTimers();
@@ -126,6 +128,17 @@ bool MessageQueue::Peek(MSG& message, HWND filter, UINT first, UINT last, bool r
         return true;
     }
     return false;
+}
+
+void MessageQueue::MakeChangesDue()
+{
+    // Made only once nothing is posted: the keys before a change, and what
+    // they posted, have all been handled.
+    while (posted_.empty() && !input_.empty() && input_.front().change) {
+        std::function<void()> change = std::move(input_.front().change);
+        input_.pop_front();
+        change();
+    }
 }
 
 std::optional<uint64_t> MessageQueue::NextTimerDue() const
@@ -162,6 +175,8 @@ void PostCharacter(char16_t unit)
 }
 
 void PostKeyDownTo(HWND window, UINT virtualKey) { PostKey(window, virtualKey, 1); }
+
+void PostInputChange(std::function<void()> change) { Queue().PostInputChange(std::move(change)); }
 
 MessageParameter RecordedLParam(UINT message, LPARAM lParam)
 {

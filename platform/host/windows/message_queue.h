@@ -3,7 +3,9 @@
 // from the keyboard, in order; then the timers that are due, one WM_TIMER
 // each however many periods went by. Input waits behind what is posted, as
 // on the device, so the character that TranslateMessage posts for a key is
-// handled before the next key.
+// handled before the next key. A change to the device made from its own keys
+// (the simulated battery's) waits in line with the input too, and is made
+// once the program has taken every key before it and what they posted.
 #pragma once
 
 #include "device.h"
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,7 +27,9 @@ constexpr UINT VK_PACKET = 0xE7;
 class MessageQueue {
 public:
     void Post(const MSG& message) { posted_.push_back(message); }
-    void PostInput(const MSG& message) { input_.push_back(message); }
+    void PostInput(const MSG& message) { input_.push_back(Input{message, {}}); }
+    // `change`, made when the queue reaches it behind the input before it.
+    void PostInputChange(std::function<void()> change) { input_.push_back(Input{MSG{}, std::move(change)}); }
     void PostQuit(int exitCode);
 
     UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
@@ -48,10 +53,16 @@ private:
         TIMERPROC proc;
         bool pending = false;
     };
+    // A key, or (with `change` set) a change to the device in line with them.
+    struct Input {
+        MSG message;
+        std::function<void()> change;
+    };
     void MarkDueTimers();
+    void MakeChangesDue();
 
     std::deque<MSG> posted_;
-    std::deque<MSG> input_;
+    std::deque<Input> input_;
     std::vector<Timer> timers_;
     bool quitPending_ = false;
     int quitCode_ = 0;
@@ -73,5 +84,8 @@ void PostCharacter(char16_t unit);
 // A key posted as input to a given window (a soft key to its bar), in line
 // with the keys before it.
 void PostKeyDownTo(HWND window, UINT virtualKey);
+// A change to the device (a key of the simulated battery), made in line
+// with the keys posted before it.
+void PostInputChange(std::function<void()> change);
 
 }  // namespace host

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program in terminals and locales that are not the usual: no TERM, a
-# terminal without cursor addressing, the C locale, a size in the environment
-# that is not the terminal's, and a SIGPIPE sent from outside. Each start gets its own registry, so none meets another.
+# terminal without cursor addressing, a tight limit on descriptors, the C
+# locale, a size in the environment that is not the terminal's, and a SIGPIPE
+# sent from outside. Each start gets its own registry, so none meets another.
 #   edges_test.sh PROGRAM
 set -u
 program=$1
@@ -36,6 +37,37 @@ check "and says so" dumb shows dumb "this terminal cannot move its cursor (TERM=
 run oddterm ASAN_OPTIONS=detect_leaks=0 "'TERM=x$(printf '\033')[7mrev'"
 check "a TERM no terminal has ends the start with 2" oddterm exits oddterm 2
 check "and is named with its escape shown" oddterm shows oddterm 'this terminal cannot be drawn on (TERM="x\x1b[7mrev")'
+
+# Under a tight limit on descriptors a start either draws the phone or ends
+# with 2 naming the cause, no descriptor left, at whichever step it ran out
+# (the terminal's own descriptor, curses' reading of the terminal's
+# description), never a fault of the terminal. A sanitizer's own descriptors
+# count against the limit, so its builds leave this out.
+# limited NAME: the phone drawn (and then ended with Esc), or the start
+# refused with 2 and the cause named.
+limited() {
+  for _ in $(seq 50); do
+    if [ -s "$work/$1.exit" ]; then
+      [ "$(cat "$work/$1.exit")" = 2 ] || { echo "  exit code $(cat "$work/$1.exit")"; return 1; }
+      screen "$1" | grep -qF "Too many open files" || { echo "  the cause is not named"; return 1; }
+      return 0
+    fi
+    if screen "$1" | grep -qF "this guess gets"; then
+      tm send-keys -t "$1" Escape
+      exits "$1" 0
+      return
+    fi
+    sleep 0.1
+  done
+  echo "  neither drawn nor ended"
+  return 1
+}
+if ! grep -qa __asan_init "$program"; then
+  for limit in 4 5 6 7 8 9 10 11 12; do
+    run "files-$limit" "sh -c 'ulimit -n $limit; exec env \"\$@\"' sh"
+    check "with $limit descriptors the phone is drawn, or the start names the cause" "files-$limit" limited "files-$limit"
+  done
+fi
 
 run latin LC_ALL=C
 check "the C locale draws the screen" latin shows latin " battery level : 80%"

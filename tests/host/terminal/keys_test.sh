@@ -31,6 +31,7 @@ unknown-osc     | -H 1b 5d 31 31 3b 3f 07 7a  | this guess getsz         | runni
 typed-then-f1   | Home x y F1 z               | │this guess getsz         | running
 f1-as-vt220     | -H 1b 5b 31 31 7e           | start level : 80%        | running
 f1-as-linux     | -H 1b 5b 5b 41              | start level : 80%        | running
+battery-in-line | F6 F1 F7                    | battery level : 79%      | running
 lone-esc        | Escape                      | -                        | 0
 TABLE
 )

@@ -193,6 +193,38 @@ check "stopped from outside and continued with fg, its keys still reach it" stop
 key stopped Escape
 check "and Esc ends it with 0" stopped ended stopped 0
 
+# SIGPWR, the power failing, is a stop as SIGTERM is. The signals no run
+# takes end it in the same order, and then by the signal itself, so the shell
+# sees 128 + its number; the terminal and the registry are left as they were.
+shell power; up power
+signal PWR power
+check "SIGPWR ends it in order with 0" power ended power 0
+check "and leaves the phone's screen" power gone power "Pellworth 0.7"
+for name in USR2 ALRM VTALRM PROF IO XCPU XFSZ STKFLT; do
+  session=ending-$name
+  shell "$session"; up "$session"
+  signal "$name" "$session"
+  check "SIG$name ends it in order, then by the signal ($((128 + $(kill -l "$name"))))" "$session" \
+    ended "$session" $((128 + $(kill -l "$name")))
+  check "and leaves the phone's screen" "$session" gone "$session" "Pellworth 0.7"
+done
+
+# Stopped from outside (SIGSTOP cannot be caught, so the screen stays up
+# while it is stopped), then continued in the background with bg: it leaves
+# the phone's screen to the shell and stops to wait for the terminal, and a
+# kill %1 then ends it in order. (The phone's title is looked for: the
+# shell's lines may come over its lower rows either way.)
+shell stopped-bg; up stopped-bg
+rm -f "$work/stopped-bg.run"
+kill -STOP -- "-$(ps -o pgid= -p "$(pid_of stopped-bg)" | tr -d ' ')"
+check "stopped from outside, the shell takes the terminal back" stopped-bg shows stopped-bg "Stopped"
+tm send-keys -t stopped-bg bg Enter
+check "bg continues it only to stop again, waiting for the terminal" stopped-bg stopped stopped-bg
+check "having left the phone's screen" stopped-bg gone stopped-bg "Pellworth 0.7"
+killed stopped-bg
+check "kill %1 then ends it within a second, the terminal as the shell has it" stopped-bg ended stopped-bg 0
+check "with 0, nothing of the phone drawn again" stopped-bg gone stopped-bg "Pellworth 0.7"
+
 shell typed-script
 start typed-script --device-script -
 mark typed-script

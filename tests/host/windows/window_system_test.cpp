@@ -243,6 +243,29 @@ TEST_F(WindowSystem, QuitComesAfterWhatWasPostedAndEndsTheLoopWithItsCode)
     EXPECT_EQ(message.wParam, 42u);
 }
 
+TEST_F(WindowSystem, AChangeInLineWithTheKeysIsMadeOnlyOnceTheKeysBeforeItAreHandled)
+{
+    // A key, a change to the device, a second key: the change waits until
+    // the first key and the character TranslateMessage posted for it are
+    // handled, and is made before the second key is taken.
+    HWND window = TopLevel();
+    SetFocus(window);
+    std::vector<std::string> order;
+    host::PostCharacter(u'a');
+    host::PostInputChange([&] { order.push_back("change"); });
+    host::PostCharacter(u'b');
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_KEYDOWN)
+            order.push_back("key " + std::string(1, static_cast<char>(HIWORD(message.lParam))));
+        if (message.message == WM_CHAR)
+            order.push_back("char " + std::string(1, static_cast<char>(message.wParam)));
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"key a", "char a", "change", "key b", "char b"}));
+}
+
 TEST_F(WindowSystem, GetMessageRejectsAWindowThatIsNotThere)
 {
     MSG message;
