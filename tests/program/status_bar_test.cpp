@@ -620,7 +620,16 @@ TEST_F(StatusBarTest, UnderATightDescriptorLimitTheRunSaysWhyAndSIGUSR1StillRefr
         // The folder open, none left to read the start time through /proc.
         {5, "this process's start time cannot be read from /proc: Too many open files"},
     };
+    std::string leftOut;
     for (const auto& c : cases) {
+#if !defined(PELLWORTH_PROGRAM_STATIC)
+        // The loader itself needs a fourth to open the shared libraries.
+        if (c.descriptors < 4) {
+            leftOut += std::to_string(c.descriptors) + " descriptors (a program linked against shared libraries "
+                       "cannot be loaded with them) ";
+            continue;
+        }
+#endif
         fs::remove_all(work_ / "pellworth");
         StatusRun run(work_, {"--device-power", "simulated"}, false, BarOutput::Pipe, c.descriptors);
         json::Object first = run.NextObject();
@@ -635,6 +644,8 @@ TEST_F(StatusBarTest, UnderATightDescriptorLimitTheRunSaysWhyAndSIGUSR1StillRefr
         EXPECT_EQ(run.Errors(), "pellworth: device: --device-refresh cannot reach this run: " + c.problem + "\n")
             << c.descriptors;
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "every other case ran; left out: " << leftOut;
 }
 
 // Every state of the battery, as a bar reads the running program's first
