@@ -11,6 +11,7 @@
 #include "host/script/device_script.h"
 #include "host/script/script_file.h"
 #include "host/script/script_run.h"
+#include "support/descriptor_limit.h"
 #include "support/held_back.h"
 #include "support/held_process.h"
 #include "support/moved_time.h"
@@ -1099,15 +1100,8 @@ TEST_F(ProgramTest, EveryWaitForAReadOrAWriteEndsAtAStopSignalWithinASecond)
 // by nobody, and only SIGKILL ended the run.
 TEST_F(ProgramTest, AStopSignalEndsARunThatHasNoDescriptorLeftForIt)
 {
-#if defined(PELLWORTH_PROGRAM_EMULATED)
-    GTEST_SKIP() << "the emulator's own descriptors count against the limit";
-#elif defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
-#endif
-#endif
+    if (const char* why = support::WhyNoTightDescriptorLimit())
+        GTEST_SKIP() << why;
     const fs::path fifo = runtime_ / "nobody-writes";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Run {

@@ -2,6 +2,7 @@
 // separate process reading a power-supply folder that the test writes, its
 // lines read from a pipe and parsed as JSON, signals sent as a bar (or a
 // power-change rule) sends them.
+#include "support/descriptor_limit.h"
 #include "support/json_value.h"
 #include "support/process_idle.h"
 
@@ -601,15 +602,8 @@ TEST_F(StatusBarTest, AFolderNamedWithControlBytesIsShownEscaped)
 // with no descriptor left to take the signal through.
 TEST_F(StatusBarTest, UnderATightDescriptorLimitTheRunSaysWhyAndSIGUSR1StillRefreshes)
 {
-#if defined(PELLWORTH_PROGRAM_EMULATED)
-    GTEST_SKIP() << "the emulator's own descriptors count against the limit";
-#elif defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizers' checks open descriptors of their own (a pipe to test memory)";
-#endif
-#endif
+    if (const char* why = support::WhyNoTightDescriptorLimit())
+        GTEST_SKIP() << why;
     const std::string folder = (work_ / "pellworth").string();
     const struct {
         rlim_t descriptors;
