@@ -422,7 +422,16 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         {"a socket to which the bar wrote a click first", BarOutput::Socket,
          [](int barEnd) { ASSERT_EQ(write(barEnd, "{\"button\":1}\n", 13), 13); }},
     };
+    std::string leftOut;
     for (const auto& c : cases) {
+#if defined(PELLWORTH_PROGRAM_EMULATED)
+        // The emulator passes on no sock_diag answer, so the peer's going is
+        // seen only at the next line.
+        if (c.output == BarOutput::Datagram) {
+            leftOut += std::string(c.what) + " (the emulator answers no sock_diag request) ";
+            continue;
+        }
+#endif
         StatusRun run(work_, Options(), false, c.output);
         EXPECT_EQ(Text(run.NextObject(), "text"), "16h:15m") << c.what;
         c.before(run.BarEnd());
@@ -431,8 +440,9 @@ TEST_F(StatusBarTest, ABarThatGoesEndsTheRunAtOnceWhateverItDidOnTheOutputFirst)
         EXPECT_EQ(run.Ended(c.within), 0) << c.what << ": " << run.Errors();
         EXPECT_EQ(run.Errors(), "") << c.what;
         EXPECT_TRUE(fs::is_empty(work_ / "pellworth")) << c.what << ": its record left behind";
-
     }
+    if (!leftOut.empty())
+        GTEST_SKIP() << "every other case ran; left out: " << leftOut;
 }
 
 TEST_F(StatusBarTest, OnAFastClockEachTickThatChangesTheViewGivesALine)

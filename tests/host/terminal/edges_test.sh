@@ -62,7 +62,11 @@ limited() {
   echo "  neither drawn nor ended"
   return 1
 }
-if ! grep -qa __asan_init "$program"; then
+# Under an emulator (the program is then a script that starts it) the
+# emulator's own descriptors count against the limit too.
+if [ "$(head -c 2 "$program")" = '#!' ]; then
+  echo "skip: the descriptor limits: the program runs under an emulator, whose own descriptors count against the limit"
+elif ! grep -qa __asan_init "$program"; then
   for limit in 4 5 6 7 8 9 10 11 12; do
     run "files-$limit" "sh -c 'ulimit -n $limit; exec env \"\$@\"' sh"
     check "with $limit descriptors the phone is drawn, or the start names the cause" "files-$limit" limited "files-$limit"
