@@ -9,8 +9,8 @@
 #include "estimator.h"
 #include "host/base/device_clock.h"
 #include "host/base/phone.h"
+#include "host/console/console.h"
 #include "host/windows/kernel_wait.h"
-#include "host/windows/real_time_events.h"
 #include "host/windows/remote_windows.h"
 #include "process_allocations.h"
 #include "program_allocations.h"
@@ -74,7 +74,7 @@ void BM_MinuteTick(benchmark::State& state)
     host::Phone().SetClock(std::move(clock));
     PrivateRegistry registry;
     host::KernelWait kernel;
-    host::RealTimeEvents events(kernel, monotonic);
+    host::console::RealTimeEvents events(kernel, monotonic);
     if (!registry.Open() || !session.OpenMainWindow()) {
         state.SkipWithError("the copies' registry or the main window could not be opened");
         return;

@@ -17,9 +17,4 @@ std::optional<std::chrono::microseconds> RealTimeUntil(const MonotonicClock& clo
     return std::chrono::microseconds(static_cast<std::chrono::microseconds::rep>(us));
 }
 
-void RealTimeEvents::Wait(std::optional<uint64_t> deadlineMs)
-{
-    kernel_.Wait(RealTimeUntil(clock_, deadlineMs));
-}
-
 }  // namespace host
