@@ -54,19 +54,24 @@ std::vector<std::u32string> JoinInLines(const std::vector<std::u32string_view>& 
 }
 
 // The line cut to width cells, with an ellipsis when anything was left out.
-std::u32string Shortened(std::u32string line, int width, bool unicode)
+// Cut with an ellipsis where it is wider than `width`, in place: a line that
+// fits, as a power line does, is left as it is and costs nothing.
+void Shorten(std::u32string& line, int width, bool unicode)
 {
     if (CellsOf(line) <= width)
-        return line;
+        return;
     std::u32string_view more = unicode ? U"\u2026" : U"...";
-    int room = std::max(0, width - CellsOf(more));
-    std::u32string cut;
-    for (char32_t c : line) {
-        if (CellsOf(cut) + CellsOf(std::u32string_view(&c, 1)) > room)
+    const int room = std::max(0, width - CellsOf(more));
+    size_t kept = 0;
+    int cells = 0;
+    for (; kept < line.size(); kept++) {
+        const int next = CellsOf(std::u32string_view(&line[kept], 1));
+        if (cells + next > room)
             break;
-        cut.push_back(c);
+        cells += next;
     }
-    return cut + std::u32string(more.substr(0, static_cast<size_t>(std::max(0, width - CellsOf(cut)))));
+    line.resize(kept);
+    line += more.substr(0, static_cast<size_t>(std::max(0, width - CellsOf(line))));
 }
 
 void WriteCentred(Canvas& canvas, int row, std::u32string_view line, CellStyle style)
@@ -118,7 +123,9 @@ std::vector<std::u32string> KeyHelp(bool batteryKeys, bool unicode, int width, i
                 break;
         }
     }
-    return {Shortened(std::u32string(kHelp[0].brief), width, unicode)};
+    std::u32string quit(kHelp[0].brief);
+    Shorten(quit, width, unicode);
+    return {quit};
 }
 
 const CellPicture& TerminalLayout::LayOut(const CellPicture& phone, const TerminalLines& text, TerminalSize terminal,
@@ -189,12 +196,11 @@ void TerminalLayout::DrawPowerLine(const TerminalLines& text)
 {
     const int columns = canvas_.Columns();
     canvas_.Fill(powerRow_, 0, powerRow_ + 1, columns, CellStyle::Plain);
-    if (!text.notice.empty())
-        WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.notice), columns, text.unicode),
-                     CellStyle::Highlight);
-    else
-        WriteCentred(canvas_, powerRow_, Shortened(Utf8ToCodePoints(text.power), columns, text.unicode),
-                     CellStyle::Plain);
+    // Into the line kept for it: a power line drawn anew at a tick costs no
+    // allocation.
+    Utf8ToCodePoints(text.notice.empty() ? text.power : text.notice, line_);
+    Shorten(line_, columns, text.unicode);
+    WriteCentred(canvas_, powerRow_, line_, text.notice.empty() ? CellStyle::Plain : CellStyle::Highlight);
 }
 
 void TerminalLayout::LayOutAround(TerminalSize screen, const TerminalLines& text, TerminalSize terminal)

@@ -77,6 +77,7 @@ private:
     int phoneTop_ = 0;
     int phoneLeft_ = 0;
     int powerRow_ = 0;
+    std::u32string line_;  // the power line's characters, drawn
 };
 
 }  // namespace host

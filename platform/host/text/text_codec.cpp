@@ -100,6 +100,32 @@ std::optional<LeadByte> ReadLeadByte(unsigned char lead)
     return std::nullopt;  // a continuation byte, or 0xF8-0xFF, which UTF-8 never uses
 }
 
+// Hands `take` each code point of well-formed UTF-8 in turn; false, at the
+// first byte that is not (a stray or missing continuation byte, an overlong
+// form, a surrogate, anything above U+10FFFF).
+template <class Take>
+bool DecodeUtf8(std::string_view utf8, Take take)
+{
+    std::size_t position = 0;
+    while (position < utf8.size()) {
+        const auto lead = ReadLeadByte(static_cast<unsigned char>(utf8[position]));
+        if (!lead || utf8.size() - position < lead->length)
+            return false;
+        char32_t code = lead->bits;
+        for (std::size_t i = 1; i < lead->length; ++i) {
+            const auto next = static_cast<unsigned char>(utf8[position + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code < lead->minimum || code > 0x10FFFF || IsSurrogate(code))
+            return false;
+        take(code);
+        position += lead->length;
+    }
+    return true;
+}
+
 void AppendJsonEscape(std::string& out, char16_t unit)
 {
     constexpr std::string_view kHex = "0123456789abcdef";
@@ -130,23 +156,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    std::size_t position = 0;
-    while (position < utf8.size()) {
-        const auto lead = ReadLeadByte(static_cast<unsigned char>(utf8[position]));
-        if (!lead || utf8.size() - position < lead->length)
-            return std::nullopt;
-        char32_t code = lead->bits;
-        for (std::size_t i = 1; i < lead->length; ++i) {
-            const auto next = static_cast<unsigned char>(utf8[position + i]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            code = code << 6 | (next & 0x3F);
-        }
-        if (code < lead->minimum || code > 0x10FFFF || IsSurrogate(code))
-            return std::nullopt;
-        AppendUtf16(out, code);
-        position += lead->length;
-    }
+    if (!DecodeUtf8(utf8, [&](char32_t code) { AppendUtf16(out, code); }))
+        return std::nullopt;
     return out;
 }
 
@@ -167,12 +178,19 @@ void Utf16ToCodePoints(std::u16string_view utf16, std::u32string& out)
 
 std::u32string Utf8ToCodePoints(std::string_view utf8)
 {
-    if (auto units = Utf8ToUtf16(utf8))
-        return Utf16ToCodePoints(*units);
     std::u32string out;
+    Utf8ToCodePoints(utf8, out);
+    return out;
+}
+
+void Utf8ToCodePoints(std::string_view utf8, std::u32string& out)
+{
+    out.clear();
+    if (DecodeUtf8(utf8, [&](char32_t code) { out.push_back(code); }))
+        return;
+    out.clear();
     for (unsigned char byte : utf8)
         out.push_back(byte < 0x80 ? byte : kReplacement);
-    return out;
 }
 
 void AppendCodePointAsUtf16(std::u16string& out, char32_t code) { AppendUtf16(out, code); }

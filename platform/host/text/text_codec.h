@@ -23,6 +23,8 @@ void Utf16ToCodePoints(std::u16string_view utf16, std::u32string& out);
 // UTF-8 to code points; when the bytes are not well-formed UTF-8, each byte
 // that is not ASCII becomes U+FFFD.
 std::u32string Utf8ToCodePoints(std::string_view utf8);
+// The same into `out`, which keeps its storage.
+void Utf8ToCodePoints(std::string_view utf8, std::u32string& out);
 // One code point appended as UTF-16 (a surrogate as the one unit it is).
 void AppendCodePointAsUtf16(std::u16string& out, char32_t code);
 // The same, appended to `out`.
