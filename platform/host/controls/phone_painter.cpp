@@ -143,8 +143,10 @@ const CellPicture& PhonePainter::Paint(const PictureOptions& options)
         surface_.Reset(screen, options.unicode);
         Draw(screen);
     } else if (std::find(painting_.begin(), painting_.end(), 1) != painting_.end()) {
-        // The rows painted again blank first, as a new picture starts, then
-        // all painted in order, reaching only them.
+        // The rows painted again in order, reaching only them. They are not
+        // blanked first: with the windows where they were, each paints the
+        // whole of its rectangle, and the cells no window paints have stood
+        // blank since the picture was started.
         Canvas& cells = surface_.cells;
         const std::vector<PictureRow>& rows = cells.Picture().rows;
         before_.resize(rows.size());
@@ -152,7 +154,6 @@ const CellPicture& PhonePainter::Paint(const PictureOptions& options)
             if (painting_[row])
                 before_[row] = rows[row];  // into the storage it kept: no allocation
         cells.LimitTo(&painting_);
-        cells.Fill(0, 0, screen.rows, screen.columns, CellStyle::Plain);
         cells.HideCursor();
         Draw(screen);
         cells.LimitTo(nullptr);
