@@ -127,6 +127,12 @@ bool StopSignalPending()
     if (sigpending(&pending) != 0)
         return true;  // cannot tell: the caller looks the long way
     const sigset_t stops = HeldStopSignals();
+    // Most looks find nothing: one intersection says so, where a look signal
+    // by signal took a thousand instructions.
+    sigset_t both;
+    sigandset(&both, &stops, &pending);
+    if (sigisemptyset(&both))
+        return false;
     bool stop = false;
     for (int signal = 1; signal < NSIG; ++signal) {
         if (sigismember(&stops, signal) != 1 || sigismember(&pending, signal) != 1)
