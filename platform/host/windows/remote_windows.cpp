@@ -70,6 +70,17 @@ void PublishTopLevel(HWND handle, const Window* window)
     }
 }
 
+// What a run knows of other copies and of its own start, as before any
+// registry was opened.
+void ForgetCopies()
+{
+    g_remoteHandles.clear();
+    g_handOver.reset();
+    g_toldUnpublished = false;
+    g_remoteActivations = 0;
+    g_start = StartState::NotStarted;
+}
+
 }  // namespace
 
 Result<void> OpenCopiesRegistry(const std::filesystem::path& folder)
@@ -77,6 +88,10 @@ Result<void> OpenCopiesRegistry(const std::filesystem::path& folder)
     auto registry = std::make_unique<InstanceRegistry>(folder);
     if (Result<void> usable = registry->Usable(); !usable)
         return usable;
+    // The start begins here, whatever the process did before without a
+    // registry: a wait then (which ends any start) must not let this start
+    // look for a running copy without the start lock.
+    ForgetCopies();
     g_registry = std::move(registry);
     SetTopLevelObserver(PublishTopLevel);
     for (HWND handle : Windows().TopLevelWindows())
@@ -88,11 +103,7 @@ void CloseCopiesRegistry()
 {
     SetTopLevelObserver(nullptr);
     g_registry.reset();
-    g_remoteHandles.clear();
-    g_handOver.reset();
-    g_toldUnpublished = false;
-    g_remoteActivations = 0;
-    g_start = StartState::NotStarted;
+    ForgetCopies();
 }
 
 void EndStart()
