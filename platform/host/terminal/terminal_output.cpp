@@ -138,7 +138,9 @@ void TerminalOutput::Send(bool left)
             return;
         }
         if (errno == EINVAL) {
-            copies_ = true;  // a terminal that takes no splice
+            // A terminal that takes no splice, or one hung up (its other
+            // end closed): a write tells which.
+            copies_ = true;
             Copy();
             return;
         }
@@ -159,10 +161,18 @@ void TerminalOutput::Copy()
     }
     while (sent_ < pending_.size()) {
         const ssize_t wrote = write(terminalFd_, pending_.data() + sent_, pending_.size() - sent_);
-        if (wrote > 0)
+        if (wrote > 0) {
             sent_ += static_cast<std::size_t>(wrote);
-        else if (!(wrote < 0 && errno == EINTR))
+        } else if (wrote < 0 && errno == EINTR) {
+            continue;
+        } else if (wrote < 0 && errno != EAGAIN) {
+            // The terminal is gone (hung up: EIO): nothing will take it, and
+            // waiting for room would find the terminal ready at once, for ever.
+            Drop();
+            return;
+        } else {
             break;
+        }
     }
     if (sent_ < pending_.size()) {
         state_ = State::Waiting;
