@@ -3,6 +3,7 @@
 #include "host/text/text_codec.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace host {
 
@@ -53,16 +54,15 @@ std::vector<std::u32string> JoinInLines(const std::vector<std::u32string_view>& 
     return lines;
 }
 
-// The line cut to width cells, with an ellipsis when anything was left out.
-// Cut with an ellipsis where it is wider than `width`, in place: a line that
-// fits, as a power line does, is left as it is and costs nothing.
+// The line cut to `width` cells, in place, with an ellipsis where anything
+// was left out: a line that fits, as a power line does, costs nothing.
 void Shorten(std::u32string& line, int width, bool unicode)
 {
     if (CellsOf(line) <= width)
         return;
     std::u32string_view more = unicode ? U"\u2026" : U"...";
     const int room = std::max(0, width - CellsOf(more));
-    size_t kept = 0;
+    std::size_t kept = 0;
     int cells = 0;
     for (; kept < line.size(); kept++) {
         const int next = CellsOf(std::u32string_view(&line[kept], 1));
@@ -71,7 +71,7 @@ void Shorten(std::u32string& line, int width, bool unicode)
         cells += next;
     }
     line.resize(kept);
-    line += more.substr(0, static_cast<size_t>(std::max(0, width - CellsOf(line))));
+    line += more.substr(0, static_cast<std::size_t>(std::max(0, width - CellsOf(line))));
 }
 
 void WriteCentred(Canvas& canvas, int row, std::u32string_view line, CellStyle style)
