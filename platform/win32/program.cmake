@@ -34,20 +34,9 @@ endif()
 
 
 # The resources, as the host build compiles them, but as an object file.
-set(pellworth_rc ${PROJECT_SOURCE_DIR}/shell/pellworth.rc)
-set(pellworth_rc_object ${CMAKE_CURRENT_BINARY_DIR}/pellworth_rc.obj)
-add_custom_command(
-  OUTPUT ${pellworth_rc_object}
-  COMMAND ${CMAKE_RC_COMPILER}
-    --preprocessor=${CMAKE_C_COMPILER}
-    --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
-    --include-dir=${PROJECT_SOURCE_DIR}/shell
-    --codepage=65001 --input-format=rc --output-format=coff
-    --input=${pellworth_rc} --output=${pellworth_rc_object}
-  DEPENDS ${pellworth_rc} ${PROJECT_SOURCE_DIR}/shell/resource.h
-  COMMENT "Compiling the resource script pellworth.rc"
-  VERBATIM)
-set_source_files_properties(${pellworth_rc_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+pellworth_resource_object(pellworth_rc_object ${PROJECT_SOURCE_DIR}/shell/pellworth.rc
+  INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/shell
+  DEPENDS ${PROJECT_SOURCE_DIR}/shell/resource.h)
 
 # The Windows program's own resources: its version and its application
 # manifest (resources/program.rc).
@@ -62,20 +51,9 @@ if(NOT pellworth_version_minor)
 endif()
 configure_file(${program_resources}/program_file_version.h.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/program_file_version.h @ONLY)
-set(program_rc_object ${CMAKE_CURRENT_BINARY_DIR}/program_rc.obj)
-add_custom_command(
-  OUTPUT ${program_rc_object}
-  COMMAND ${CMAKE_RC_COMPILER}
-    --preprocessor=${CMAKE_C_COMPILER}
-    --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED
-    --include-dir=${program_resources} --include-dir=${CMAKE_CURRENT_BINARY_DIR}/generated
-    --codepage=65001 --input-format=rc --output-format=coff
-    --input=${program_resources}/program.rc --output=${program_rc_object}
-  DEPENDS ${program_resources}/program.rc ${program_resources}/pellworth.exe.manifest
-          ${CMAKE_CURRENT_BINARY_DIR}/generated/program_file_version.h
-  COMMENT "Compiling the program's version and manifest, program.rc"
-  VERBATIM)
-set_source_files_properties(${program_rc_object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+pellworth_resource_object(program_rc_object ${program_resources}/program.rc
+  INCLUDE_DIRS ${program_resources} ${CMAKE_CURRENT_BINARY_DIR}/generated
+  DEPENDS ${program_resources}/pellworth.exe.manifest ${CMAKE_CURRENT_BINARY_DIR}/generated/program_file_version.h)
 
 add_executable(pellworth_unsigned WIN32 ${pellworth_rc_object} ${program_rc_object})
 target_link_libraries(pellworth_unsigned PRIVATE pellworth_shell)
